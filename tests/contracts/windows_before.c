@@ -1,0 +1,11 @@
+/* A C program that includes the full windows.h before the contract. */
+#undef WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "contract_usage.h"
+
+void kd_contract_windows_before_c(KdTable* kd, FileHandle* file, Sound* sound, ProgramEvent event,
+                                  const ProgramParameters* parameters) {
+  kd_contract_touch_table(kd, file, sound, event, parameters);
+}
