@@ -45,6 +45,7 @@ KD_OFFSET(ProgramResizeEvent, width, 4);
 KD_OFFSET(ProgramResizeEvent, height, 6);
 KD_OFFSET(ProgramResizeEvent, maximised, 8);
 KD_OFFSET(ProgramEvent, type, 0);
+KD_LAYOUT(sizeof(((ProgramEvent*)0)->raw) == sizeof(ProgramEvent));
 KD_OFFSET(ProgramParameters, width, 0);
 KD_OFFSET(ProgramParameters, height, 4);
 KD_OFFSET(ProgramParameters, windowed, 8);

@@ -1,7 +1,13 @@
-/* A C program that includes the full windows.h before the contract. */
+/* A C program that includes the full windows.h and system headers before the contract. */
 #undef WIN32_LEAN_AND_MEAN
+#include <winsock2.h>
 #include <windows.h>
 #include <mmsystem.h>
+#include <shlobj.h>
+#include <commdlg.h>
+#include <d3d8.h>
+#include <dsound.h>
+#include <dinput.h>
 
 #include "contract_usage.h"
 

@@ -1,7 +1,13 @@
-// A plug-in or program that includes the full windows.h (with its multimedia header) before the contract.
+// A plug-in or program that includes the full windows.h and the system headers a host, render, sound or input plug-in uses before the contract.
 #undef WIN32_LEAN_AND_MEAN
+#include <winsock2.h>
 #include <windows.h>
 #include <mmsystem.h>
+#include <shlobj.h>
+#include <commdlg.h>
+#include <d3d8.h>
+#include <dsound.h>
+#include <dinput.h>
 
 #include "contract_usage.h"
 

@@ -23,9 +23,10 @@
 #define KD_TABLE_ENTRY_COUNT 125
 #define KD_SHADER_TABLE_ENTRY_COUNT 5
 
-/* An operation that takes whatever it is given and does nothing (entries 72, 110 and 112). In C the
- * pointer is unprototyped, which allows calls with any arguments; in C++ it is variadic. */
-#ifdef __cplusplus
+/* An operation that takes whatever it is given (entries 72, 110 and 112). C++ and C23 allow a
+ * variadic list without named parameters; older C gets an unprototyped pointer, which also accepts
+ * any arguments. The host's functions are variadic. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 202311L)
 typedef void (*KdAnyArgumentsFn)(...);
 #else
 typedef void (*KdAnyArgumentsFn)();

@@ -95,6 +95,8 @@ typedef struct ProgramPointerEvent {
 
 /* The event passed by value to OnEvent: 32 bytes on 32-bit. Every view starts with the type. */
 typedef union ProgramEvent {
+  /* The whole event; being the first member, it makes `ProgramEvent e = {0};` zero every byte. */
+  uintptr_t raw[sizeof(void*) == 4 ? 8 : 5];
   int32_t type;
   ProgramInputEvent input;
   ProgramResizeEvent resize;
