@@ -34,7 +34,7 @@ for target in i686-pc-windows-msvc x86_64-pc-windows-msvc; do
       *.c) lang=(-x c -std=c99) ;;
       *) lang=(-x c++ -std=c++17) ;;
     esac
-    "$clang_bin" --target="$target" -ffreestanding -fsyntax-only -Werror -Wall -Wextra -Wno-unused-function \
+    "$clang_bin" --target="$target" -ffreestanding -fsyntax-only -Werror -Wall -Wextra -pedantic -Wno-unused-function \
       "${lang[@]}" -I"$include_dir" "$contracts/$source"
     report $? "layout $target $source"
   done
@@ -58,7 +58,9 @@ compiled_slots() { # dump interface
   awk -v iface="$2" '
     $0 ~ "[Tt]able indices for ." iface ". " { inside = 1; next }
     inside && NF == 0 { inside = 0 }
-    inside { if (match($0, iface "::[A-Za-z0-9_]+")) print $1 + 0, substr($0, RSTART + length(iface) + 2, RLENGTH - length(iface) - 2) }
+    inside && match($0, iface "::[A-Za-z0-9_]+") {
+      print $1 + 0, substr($0, RSTART + length(iface) + 2, RLENGTH - length(iface) - 2)
+    }
   ' "$1"
 }
 

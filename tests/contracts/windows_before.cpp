@@ -1,4 +1,5 @@
-// A plug-in or program that includes the full windows.h and the system headers a host, render, sound or input plug-in uses before the contract.
+// A plug-in or program that includes the full windows.h and the system headers a host or plug-in
+// uses before the contract.
 #undef WIN32_LEAN_AND_MEAN
 #include <winsock2.h>
 #include <windows.h>

@@ -87,8 +87,8 @@ struct KdTable {
   int32_t (*TellFile)(FileHandle* file);                                               /*  36 */
   kd_bool (*SeekFile)(FileHandle* file, int32_t offset, int32_t whence);               /*  37 */
   int32_t (*ReadFileChar)(FileHandle* file);                                           /*  38 */
-  kd_bool (*SeekFileAlias)(FileHandle* file, int32_t offset, int32_t whence);              /*  39: as 37 */
-  int32_t (*TellFileAlias)(FileHandle* file);                                              /*  40: as 36 */
+  kd_bool (*SeekFileAlias)(FileHandle* file, int32_t offset, int32_t whence);          /*  39: as 37 */
+  int32_t (*TellFileAlias)(FileHandle* file);                                          /*  40: as 36 */
   int32_t (*ReadFile)(void* buffer, int32_t size, int32_t count, FileHandle* file);    /*  41 */
   int32_t (*WriteFile)(const void* data, int32_t size, int32_t count, FileHandle* file); /*  42 */
   kd_bool (*FindFiles)(FileList* list, const char* folder, const char* wildcard, kd_bool recurse); /*  43 */
