@@ -1,0 +1,79 @@
+# Every test executable is one CTest entry (a Wine start costs a second or more),
+# and every entry has a time-out so nothing can hang a run.
+set(KALDE_TEST_TIMEOUT 300)
+
+# Popups are answered automatically in every test unless a test asks for the real one.
+function(kalde_add_wine_test name target)
+  add_test(NAME ${name} COMMAND ${target} ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${KALDE_TEST_TIMEOUT}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    ENVIRONMENT "KALDE_TEST_POPUP_ANSWER=ok")
+endfunction()
+
+# A tiny program the harness tests start in temporary game folders.
+add_executable(kalde_probe ${CMAKE_SOURCE_DIR}/tests/probe/probe_main.cpp)
+
+# Contract layouts: the static_asserts run in every build of both targets.
+file(GLOB KALDE_CONTRACT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/contracts/*.c ${CMAKE_SOURCE_DIR}/tests/contracts/*.cpp)
+if(KALDE_CONTRACT_SOURCES)
+  add_library(kalde_contract_asserts OBJECT ${KALDE_CONTRACT_SOURCES})
+  target_include_directories(kalde_contract_asserts PRIVATE ${CMAKE_SOURCE_DIR}/src/include)
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/contracts/check_msvc_layout.sh)
+  add_test(NAME contract_layout_msvc COMMAND bash ${CMAKE_SOURCE_DIR}/tests/contracts/check_msvc_layout.sh ${CMAKE_SOURCE_DIR})
+  set_tests_properties(contract_layout_msvc PROPERTIES TIMEOUT 120)
+endif()
+
+# Fixture libraries, built from the contract headers only, as an outside game or plug-in would be.
+file(GLOB KALDE_FIXTURE_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/fixtures/*)
+set(KALDE_FIXTURES "")
+foreach(dir ${KALDE_FIXTURE_DIRS})
+  if(IS_DIRECTORY ${dir})
+    get_filename_component(fixture ${dir} NAME)
+    file(GLOB fixture_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    if(fixture_sources)
+      add_library(${fixture} SHARED ${fixture_sources})
+      target_include_directories(${fixture} PRIVATE ${CMAKE_SOURCE_DIR}/src/include ${CMAKE_SOURCE_DIR}/tests/fixtures)
+      list(APPEND KALDE_FIXTURES ${fixture})
+    endif()
+  endif()
+endforeach()
+
+if(NOT KALDE_HAVE_GTEST)
+  return()
+endif()
+
+# Test harness: lays out temporary game folders and runs the real host in them.
+file(GLOB KALDE_HARNESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/*.cpp)
+add_library(kalde_test_harness STATIC ${KALDE_HARNESS_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+target_include_directories(kalde_test_harness PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src/include)
+target_link_libraries(kalde_test_harness PUBLIC gtest)
+
+file(GLOB KALDE_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+if(KALDE_UNIT_SOURCES)
+  add_executable(kalde_unit_tests ${KALDE_UNIT_SOURCES})
+  target_link_libraries(kalde_unit_tests PRIVATE kalde_hostlib kalde_test_harness gtest_main)
+  kalde_add_wine_test(unit kalde_unit_tests)
+endif()
+
+file(GLOB KALDE_GFX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gfx/*.cpp)
+if(KALDE_GFX_TEST_SOURCES)
+  add_executable(gfx_d3d8_tests ${KALDE_GFX_TEST_SOURCES})
+  target_link_libraries(gfx_d3d8_tests PRIVATE gfx_d3d8_lib kalde_test_harness gtest_main)
+  kalde_add_wine_test(gfx_d3d8 gfx_d3d8_tests)
+endif()
+
+file(GLOB KALDE_INTEGRATION_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/*.cpp)
+if(KALDE_INTEGRATION_SOURCES)
+  add_executable(kalde_integration_tests ${KALDE_INTEGRATION_SOURCES})
+  target_link_libraries(kalde_integration_tests PRIVATE kalde_test_harness gtest_main)
+  add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 kalde_probe ${KALDE_FIXTURES})
+  kalde_add_wine_test(integration kalde_integration_tests)
+endif()
+
+file(GLOB KALDE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*.cpp)
+if(KALDE_BENCH_SOURCES)
+  # Benchmarks print figures; they are built with the tests but not run by CTest.
+  add_executable(kalde_bench ${KALDE_BENCH_SOURCES})
+  target_link_libraries(kalde_bench PRIVATE kalde_hostlib)
+endif()

@@ -1,0 +1,17 @@
+// Reporting entry points shared by every subsystem (kd entries 0 to 2).
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Log a formatted message at level INFO.
+int KD_Print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+// Log a formatted message at the given level (0 INFO, 1 WARNING, 2 ERROR, 3 SYSTEM).
+int KD_PrintEx(int level, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+// Log the message and show it as a developer popup; returns the popup's answer.
+int KD_PrintPopup(int level, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+
+#ifdef __cplusplus
+}
+#endif
