@@ -24,6 +24,11 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/contracts/check_msvc_layout.sh)
   set_tests_properties(contract_layout_msvc PROPERTIES TIMEOUT 120)
 endif()
 
+# No binary may need a compiler runtime DLL beside it.
+add_test(NAME static_runtime COMMAND bash ${CMAKE_SOURCE_DIR}/tests/contracts/check_static_runtime.sh
+  ${CMAKE_BINARY_DIR}/bin ${KALDE_TRIPLE}-objdump)
+set_tests_properties(static_runtime PROPERTIES TIMEOUT 60)
+
 # Fixture libraries, built from the contract headers only, as an outside game or plug-in would be.
 file(GLOB KALDE_FIXTURE_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/fixtures/*)
 set(KALDE_FIXTURES "")
