@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/game_folder.h"
@@ -136,6 +137,14 @@ TEST(FixtureRender, RecordsEveryCallAndAnswersAsTheHostNeeds) {
   EXPECT_FLOAT_EQ(bitmap.hw.v1, 50.0f / 64);
   EXPECT_NE(bitmap.hw.texture, nullptr);
   EXPECT_EQ(bitmap.source_width, 100);
+  Bitmap target{};
+  target.name = const_cast<char*>("canvas");
+  target.width = target.height = 64;
+  ASSERT_TRUE(renderer->CreateRenderTarget(&target));
+  EXPECT_TRUE(target.flags & KD_BITMAP_RENDER_TARGET);
+  EXPECT_EQ(target.hw.ready, 1);
+  EXPECT_TRUE(renderer->SetRenderTarget(&target));
+  EXPECT_TRUE(renderer->SetRenderTarget(nullptr));
 
   renderer->SetBlendMode(BLEND_MULTIPLY);
   EXPECT_EQ(host.core->blend_mode, BLEND_MULTIPLY);
@@ -178,6 +187,9 @@ TEST(FixtureRender, RecordsEveryCallAndAnswersAsTheHostNeeds) {
       "Init 800 600 windowed",
       "GetPixelOrder",
       "UploadBitmap ui/button 100x50 texture 2",
+      "CreateRenderTarget canvas 64x64 texture 3",
+      "SetRenderTarget canvas",
+      "SetRenderTarget null",
       "SetBlendMode 3",
       "BeginFrame 0",
       "DrawQuad ui/button 0,0,0.5,FF112233,0,0 100,0,0.5,FF112233,0.78125,0 "
@@ -339,7 +351,7 @@ TEST(FixtureSound, ExistingFilesAreOpenedThroughTheHost) {
   EXPECT_EQ(door.memory_size, 1234);
 }
 
-TEST(FixtureInput, ReadsItsConfigFileFromTheCurrentFolder) {
+TEST(FixtureInput, ReadsItsConfigFileFromTheCurrentFolderAndMarksOtherThreads) {
   GameFolder folder("fixture-input");
   ASSERT_TRUE(folder.WriteFile("input_recording.cfg",
                                "# comment\nrecord input.txt\r\nfail IsSupported 1\nextension Vibrate 5\nbogus 1\n"));
@@ -366,6 +378,11 @@ TEST(FixtureInput, ReadsItsConfigFileFromTheCurrentFolder) {
   int argument = 0;
   EXPECT_EQ(input->ExtensionCall("Vibrate", nullptr), 5);
   EXPECT_EQ(input->ExtensionCall("Other", &argument), 0);
+  DWORD worker = 0;
+  std::thread([&] {
+    worker = GetCurrentThreadId();
+    input->EndFrame();
+  }).join();
   input->Shutdown();
   library.Free();
 
@@ -381,6 +398,7 @@ TEST(FixtureInput, ReadsItsConfigFileFromTheCurrentFolder) {
       "EndFrame",
       "ExtensionCall Vibrate null",
       "ExtensionCall Other pointer",
+      "EndFrame [thread " + std::to_string(worker) + "]",
       "Shutdown",
       "Unload",
   };
