@@ -171,6 +171,7 @@ bool KDI_DatamanLoadDatabase(DatamanDatabase* database, const char* fileName, co
     ReadArrayContent(&loader, array);
   }
   KDI_XmlClose(&reader);
+  database->loaded = true;
 
   KDI_DataReport(source, KD_LOG_INFO, false, "%d Arrays loaded with total %d nodes.\n", database->arrayCount,
                  loader.nodesCreated);

@@ -33,6 +33,7 @@ struct DatamanDatabase {
   DatamanArray* arrays;  // file order
   int32_t arrayCount;
   int32_t arrayCapacity;
+  bool loaded;           // the file was read (a failed load leaves it empty and false)
 };
 
 struct DatamanRegistry {
