@@ -1,0 +1,16 @@
+// The bitmap registry: bitmaps shared by name and counted by reference (kd entries 82 to 90).
+#pragma once
+
+#include <stdint.h>
+
+#include "kalde/kalde.h"
+
+Bitmap* KD_GetBitmap(const char* name);
+Bitmap* KD_GetBitmapEx(const char* name, int32_t cache_mode);
+Bitmap* KD_LoadBitmap(const char* name, int32_t cache_mode);
+void KD_ReleaseBitmap(Bitmap* bitmap);
+kd_bool KD_SaveBitmap(Bitmap* bitmap, const char* path, int32_t quality);
+void KD_RefreshBitmap(Bitmap* bitmap);
+void KD_SetBitmapCacheMode(Bitmap* bitmap, int32_t mode);
+Bitmap* KD_CreateBitmap(const char* name, int32_t width, int32_t height, int32_t kind);
+void KD_SetBitmapFrame(Bitmap* bitmap, int32_t index);
