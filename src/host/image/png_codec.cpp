@@ -1,0 +1,218 @@
+// libpng reports errors by longjmp. Everything that must survive a jump lives in a context record
+// owned by the caller of the function that calls setjmp, so no automatic variable modified after
+// setjmp is read after the jump.
+#include "image/png_codec.h"
+
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kalde/log_level.h"
+#include "log/print.h"
+
+namespace {
+
+constexpr double kScreenGamma = 2.2;
+constexpr double kDefaultFileGamma = 1.0 / 2.2;
+
+struct PngReadContext {
+  const uint8_t* data;
+  size_t size;
+  size_t position;
+  png_structp png;
+  png_infop info;
+  png_infop end_info;
+  uint32_t* pixels;
+  uint8_t* samples;  // decoded rows of fewer than four channels
+  png_bytep* rows;
+};
+
+enum DecodeResult { kDecoded, kLibraryError, kTooLarge };
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  PngReadContext* context = static_cast<PngReadContext*>(png_get_io_ptr(png));
+  if (length > context->size - context->position) png_error(png, "read past the end of the data");
+  memcpy(out, context->data + context->position, length);
+  context->position += length;
+}
+
+// Quiet handlers: the caller reports the failure in the engine's own words.
+void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Expands rows of 1, 2 or 3 channels into 32-bit pixels.
+void ExpandSamples(const uint8_t* samples, size_t row_bytes, int channels, uint32_t width,
+                   uint32_t height, uint8_t* pixels) {
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = samples + size_t(y) * row_bytes;
+    uint8_t* out = pixels + size_t(y) * width * 4;
+    for (uint32_t x = 0; x < width; ++x, out += 4, in += channels) {
+      switch (channels) {
+        case 3:
+          out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
+          break;
+        case 2:
+          out[0] = out[1] = out[2] = in[0], out[3] = in[1];
+          break;
+        default:  // grey alone: a white picture whose coverage is the grey value
+          out[0] = out[1] = out[2] = 255, out[3] = in[0];
+          break;
+      }
+    }
+  }
+}
+
+DecodeResult RunDecode(PngReadContext* c, Bitmap* bitmap, int32_t pixel_order, bool size_only) {
+  if (setjmp(png_jmpbuf(c->png))) return kLibraryError;
+  png_set_read_fn(c->png, c, ReadFromMemory);
+  png_read_info(c->png, c->info);
+  png_uint_32 width = png_get_image_width(c->png, c->info);
+  png_uint_32 height = png_get_image_height(c->png, c->info);
+  if (size_only) {
+    bitmap->width = int32_t(width);
+    bitmap->height = int32_t(height);
+    return kDecoded;
+  }
+  bitmap->width = int32_t(width);
+  bitmap->height = int32_t(height);
+  if (!KDI_ImageSizeAcceptable(width, height)) return kTooLarge;
+
+  double file_gamma = kDefaultFileGamma;
+  if (!png_get_gAMA(c->png, c->info, &file_gamma)) file_gamma = kDefaultFileGamma;
+  png_set_gamma(c->png, kScreenGamma, file_gamma);
+
+  int color_type = png_get_color_type(c->png, c->info);
+  int bit_depth = png_get_bit_depth(c->png, c->info);
+  png_set_expand(c->png);
+  png_set_strip_16(c->png);
+  if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(c->png);
+  if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(c->png);
+  if (pixel_order == 1 && (color_type & PNG_COLOR_MASK_COLOR)) png_set_bgr(c->png);
+  if (png_get_valid(c->png, c->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(c->png);
+  png_set_interlace_handling(c->png);
+  png_read_update_info(c->png, c->info);
+
+  size_t row_bytes = png_get_rowbytes(c->png, c->info);
+  int channels = int(row_bytes / width);
+  if (channels < 1 || channels > 4) png_error(c->png, "unexpected channel count");
+
+  c->pixels = KDI_AllocatePixels(width, height);
+  c->rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * height));
+  if (channels != 4) c->samples = static_cast<uint8_t*>(malloc(row_bytes * height));
+  if (!c->pixels || !c->rows || (channels != 4 && !c->samples)) png_error(c->png, "out of memory");
+  uint8_t* target = channels == 4 ? reinterpret_cast<uint8_t*>(c->pixels) : c->samples;
+  size_t stride = channels == 4 ? size_t(width) * 4 : row_bytes;
+  for (png_uint_32 y = 0; y < height; ++y) c->rows[y] = target + y * stride;
+  png_read_image(c->png, c->rows);
+
+  if (channels != 4)
+    ExpandSamples(c->samples, row_bytes, channels, width, height,
+                  reinterpret_cast<uint8_t*>(c->pixels));
+  if (channels == 3)
+    bitmap->flags &= ~KD_BITMAP_HAS_ALPHA;
+  else
+    bitmap->flags |= KD_BITMAP_HAS_ALPHA;
+  return kDecoded;
+}
+
+bool DecodeOrMeasure(Bitmap* bitmap, const uint8_t* data, size_t size, int32_t pixel_order,
+                     bool size_only) {
+  bitmap->width = 0;
+  bitmap->height = 0;
+  bitmap->pixels = nullptr;
+  bitmap->flags = uint8_t((bitmap->flags & ~KD_BITMAP_HAS_ALPHA) | KD_BITMAP_RELOADABLE);
+  const char* name = KDI_BitmapNameForLog(bitmap);
+  static const uint8_t kSignature[4] = {0x89, 'P', 'N', 'G'};
+  if (!data || size < 8 || memcmp(data, kSignature, 4) != 0) {
+    KD_PrintEx(KD_LOG_WARNING, "PNG ERROR: Image '%s' not proper png.", name);
+    return false;
+  }
+  PngReadContext context = {};
+  context.data = data;
+  context.size = size;
+  context.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (context.png) {
+    context.info = png_create_info_struct(context.png);
+    context.end_info = png_create_info_struct(context.png);
+  }
+  if (!context.png || !context.info || !context.end_info) {
+    png_destroy_read_struct(context.png ? &context.png : nullptr,
+                            context.info ? &context.info : nullptr,
+                            context.end_info ? &context.end_info : nullptr);
+    KD_PrintEx(KD_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", name);
+    return false;
+  }
+  DecodeResult result = RunDecode(&context, bitmap, pixel_order, size_only);
+  png_destroy_read_struct(&context.png, &context.info, &context.end_info);
+  free(context.rows);
+  free(context.samples);
+  if (result != kDecoded) {
+    // Nothing half-decoded may count as loaded.
+    KDI_FreePixels(context.pixels);
+    if (result == kTooLarge)
+      KD_PrintEx(KD_LOG_WARNING, "PNG ERROR: Image '%s' is too large (%dx%d).", name,
+                 bitmap->width, bitmap->height);
+    KD_PrintEx(KD_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", name);
+    return false;
+  }
+  bitmap->pixels = context.pixels;
+  return true;
+}
+
+struct PngWriteContext {
+  png_structp png;
+  png_infop info;
+  png_bytep* rows;
+};
+
+void WriteToBuffer(png_structp png, png_bytep data, png_size_t length) {
+  ByteBuffer* out = static_cast<ByteBuffer*>(png_get_io_ptr(png));
+  KDI_ByteBufferAppend(out, data, length);
+  if (out->failed) png_error(png, "out of memory");
+}
+
+void FlushNothing(png_structp) {}
+
+bool RunEncode(PngWriteContext* c, const uint32_t* pixels, int32_t width, int32_t height,
+               int32_t pixel_order, ByteBuffer* out) {
+  if (setjmp(png_jmpbuf(c->png))) return false;
+  png_set_write_fn(c->png, out, WriteToBuffer, FlushNothing);
+  png_set_IHDR(c->png, c->info, png_uint_32(width), png_uint_32(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color_8 significant = {8, 8, 8, 8, 8};
+  png_set_sBIT(c->png, c->info, &significant);
+  png_write_info(c->png, c->info);
+  if (pixel_order == 1) png_set_bgr(c->png);
+  c->rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * size_t(height)));
+  if (!c->rows) png_error(c->png, "out of memory");
+  for (int32_t y = 0; y < height; ++y)
+    c->rows[y] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels) + size_t(y) * width);
+  png_write_image(c->png, c->rows);
+  png_write_end(c->png, c->info);
+  return true;
+}
+
+}  // namespace
+
+bool KDI_DecodePng(Bitmap* bitmap, const uint8_t* data, size_t size, int32_t pixel_order) {
+  return DecodeOrMeasure(bitmap, data, size, pixel_order, false);
+}
+
+bool KDI_ReadPngSize(Bitmap* bitmap, const uint8_t* data, size_t size) {
+  return DecodeOrMeasure(bitmap, data, size, 0, true);
+}
+
+bool KDI_EncodePng(const uint32_t* pixels, int32_t width, int32_t height, int32_t pixel_order,
+                   ByteBuffer* out) {
+  if (!pixels || width < 1 || height < 1) return false;
+  PngWriteContext context = {};
+  context.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (!context.png) return false;
+  context.info = png_create_info_struct(context.png);
+  bool written = context.info && RunEncode(&context, pixels, width, height, pixel_order, out);
+  png_destroy_write_struct(&context.png, context.info ? &context.info : nullptr);
+  free(context.rows);
+  return written && !out->failed;
+}
