@@ -1,6 +1,8 @@
 // Reporting entry points shared by every subsystem (kd entries 0 to 2).
 #pragma once
 
+#include "kalde/log_level.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -46,3 +46,10 @@ bool KDI_TestPopupAnswer(const char* caption, const char* text, int* answer) {
     if (*transcript) AppendTranscript(transcript, caption, text, *answer);
   return true;
 }
+
+bool KDI_TestDialogAnswer(const char* caption, char* text, size_t text_size, int* answer) {
+  if (!KDI_TestPopupAnswer(caption, text, answer)) return false;
+  const char* typed = getenv("KALDE_TEST_DIALOG_TEXT");
+  if (*answer == 1 && typed && text && text_size) snprintf(text, text_size, "%s", typed);
+  return true;
+}
