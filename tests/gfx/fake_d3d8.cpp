@@ -381,13 +381,17 @@ ULONG FakeSurface::AddRef() {
 
 ULONG FakeSurface::Release() {
   if (container_) return container_->Release();
-  if (own_refs_ == 0) return 0;
+  if (own_refs_ == 0) {
+    g_fake_world->calls.push_back("OverRelease");
+    return 0;
+  }
   const ULONG refs = --own_refs_;
   if (refs == 0) device_->Release();
   return refs;
 }
 
 HRESULT FakeSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  g_fake_world->calls.push_back("LockRect");
   if (FAILED(g_fake_world->script.lock) || locked_ || rect || (flags & ~D3DLOCK_NOSYSLOCK)) return D3DERR_INVALIDCALL;
   if (usage_ & D3DUSAGE_RENDERTARGET) return D3DERR_INVALIDCALL;
   locked_ = true;
@@ -409,7 +413,10 @@ ULONG FakeTexture::AddRef() {
 }
 
 ULONG FakeTexture::Release() {
-  if (refs_ == 0) return 0;
+  if (refs_ == 0) {
+    g_fake_world->calls.push_back("OverRelease");
+    return 0;
+  }
   const ULONG refs = --refs_;
   if (refs == 0) {
     FakeDevice* device = device_;
