@@ -1,4 +1,6 @@
 // Windows entry point of kalde_host.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "core/boot.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) { return KDI_Run(instance, command_line); }
