@@ -4,19 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
-// Until the engine's file handles are wired in, names are opened as disk paths.
+#include "fs/files.h"
+#include "fs/paths.h"
+
 bool KDI_ReadWholeFile(const char* name, uint8_t** data, size_t* size) {
   *data = nullptr;
   *size = 0;
   if (!name) return false;
-  FILE* file = fopen(name, "rb");
+  FileHandle* file = KD_OpenFile(name, "rb");
   if (!file) return false;
-  long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-  bool ok = length >= 0 && fseek(file, 0, SEEK_SET) == 0;
-  uint8_t* bytes = ok ? static_cast<uint8_t*>(malloc(length > 0 ? size_t(length) : 1)) : nullptr;
-  ok = bytes && fread(bytes, 1, size_t(length), file) == size_t(length);
-  fclose(file);
+  int32_t length = file->size;
+  uint8_t* bytes = length >= 0 ? static_cast<uint8_t*>(malloc(length > 0 ? size_t(length) : 1))
+                               : nullptr;
+  bool ok = bytes && (length == 0 || KD_ReadFileBytes(bytes, length, file) == length);
+  KD_CloseFile(file);
   if (!ok) {
     free(bytes);
     return false;
@@ -27,17 +28,19 @@ bool KDI_ReadWholeFile(const char* name, uint8_t** data, size_t* size) {
 }
 
 bool KDI_ImageFileExists(const char* name) {
-  FILE* file = name ? fopen(name, "rb") : nullptr;
+  FileHandle* file = name ? KD_OpenFile(name, "rb") : nullptr;
   if (!file) return false;
-  fclose(file);
+  KD_CloseFile(file);
   return true;
 }
 
 char* KDI_SaveTargetDiskPath(const char* path) {
-  if (!path || strstr(path, "://")) return nullptr;
+  if (!path) return nullptr;
+  if (strstr(path, "://")) return KDI_ToDiskPath(path);
   return strdup(path);
 }
 
+// Saves go to disk paths, which the engine's openers do not take: the runtime's streams write them.
 bool KDI_WriteDiskFile(const char* disk_path, const void* data, size_t size) {
   FILE* file = fopen(disk_path, "wb");
   if (!file) return false;
