@@ -162,7 +162,6 @@ int32_t KDI_OpenFileCount() { return __atomic_load_n(&g_core.open_file_count, __
 void KDI_StartFileOpeners() { EnsureBuiltInOpeners(); }
 
 void KDI_CloseFileOpeners() {
-  KD_Print("Closing File Openers...\n");
   EnsureBuiltInOpeners();
   for (int i = 0; i < g_opener_count; ++i) g_openers[i]->CloseAll();
 }

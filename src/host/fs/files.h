@@ -29,6 +29,7 @@ FileHandle* KDI_OpenFromSearchPaths(const char* name, const char* mode);
 // Handles open right now (EngineCore.open_file_count).
 int32_t KDI_OpenFileCount();
 
-// Start of the openers in PreInit, and their release at shutdown ("Closing File Openers...").
+// Start of the openers in PreInit, and their release at shutdown (after the caller printed
+// "Closing File Openers...").
 void KDI_StartFileOpeners();
 void KDI_CloseFileOpeners();

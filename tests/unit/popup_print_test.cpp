@@ -1,0 +1,103 @@
+// Developer popups through the log and the popup service: captions, buttons, results, popups
+// shown once per text, popups from worker threads, and Cancel ending the process.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "log_test_support.h"
+#include "platform/popup.h"
+
+using kalde_log_test::LogTest;
+
+namespace {
+
+class PopupPrint : public LogTest {
+ protected:
+  void Answer(const char* answer) { _putenv((std::string("KALDE_TEST_POPUP_ANSWER=") + answer).c_str()); }
+};
+
+}  // namespace
+
+TEST_F(PopupPrint, CaptionsButtonsAndResults) {
+  const struct {
+    int type;
+    const char* answer;
+    int result;
+    const char* caption;
+  } cases[] = {
+      {KD_POPUP_WARNING, "ok", 4, "KALDE Warning"},      {KD_POPUP_WARNING, "retry", 1, "KALDE Warning"},
+      {KD_POPUP_ERROR, "ok", 4, "KALDE Error"},          {KD_POPUP_ERROR_YES_NO, "yes", 5, "KALDE Error"},
+      {KD_POPUP_ERROR_YES_NO, "no", 6, "KALDE Error"},   {KD_POPUP_NOTICE, "ok", 1, "KALDE"},
+      {7, "ok", 1, "KALDE"},
+  };
+  for (const auto& c : cases) {
+    Answer(c.answer);
+    EXPECT_EQ(KDI_Popup(c.type, "popup text"), c.result) << c.type << " " << c.answer;
+  }
+  auto popups = Popups();
+  ASSERT_EQ(popups.size(), sizeof cases / sizeof cases[0]);
+  for (size_t i = 0; i < popups.size(); ++i)
+    EXPECT_EQ(popups[i].substr(0, popups[i].find('\t')), cases[i].caption) << i;
+  // Once the engine is up the program's title replaces "KALDE".
+  g_core.ready = 1;
+  Answer("ok");
+  KDI_Popup(KD_POPUP_ERROR, "after start");
+  g_core.ready = 0;
+  EXPECT_EQ(Popups().back(), "FsTest Error\tafter start\t1");
+}
+
+TEST_F(PopupPrint, ShownOncePerTextAndOnlyInDeveloperMode) {
+  Start(true, false);
+  g_core.ready = 1;
+  EXPECT_EQ(KD_PrintPopup(KD_LOG_WARNING, "disk %s is full", "C"), 4);
+  EXPECT_EQ(KD_PrintPopup(KD_LOG_WARNING, "disk %s is full", "C"), 1);
+  program_.parameters.developer_mode = 0;
+  EXPECT_EQ(KD_PrintPopup(KD_LOG_WARNING, "not a developer"), 0);
+  program_.parameters.developer_mode = 1;
+  g_core.ready = 0;
+  EXPECT_EQ(KD_PrintPopup(KD_LOG_ERROR, "before the engine is up"), 4);
+  EXPECT_EQ(Popups().size(), 2u);
+  // Both calls are logged; popups before the engine is up are shown, not logged.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"[POPUP] disk C is full", "[POPUP] disk C is full"}));
+  g_core.logging_verbose_level = KD_LOG_ERROR;
+  EXPECT_EQ(KD_PrintPopup(KD_LOG_WARNING, "below the verbose level"), 0);
+  g_core.logging_verbose_level = 0;
+}
+
+TEST_F(PopupPrint, WorkerPopupsWaitForTheMainThread) {
+  Start(true, false);
+  int worker_result = 0, direct_result = 0;
+  std::thread worker([&] {
+    worker_result = KD_PrintPopup(KD_LOG_WARNING, "asked by a worker");
+    direct_result = KDI_Popup(KD_POPUP_ERROR, "direct popup from a worker");
+  });
+  worker.join();
+  EXPECT_EQ(worker_result, 4);
+  EXPECT_EQ(direct_result, 4);  // logged instead of shown
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(Texts().back(), "direct popup from a worker");
+  KDI_ShowPendingPopups();
+  auto popups = Popups();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0], "KALDE Warning\tasked by a worker\t1");
+  KDI_ShowPendingPopups();
+  EXPECT_EQ(Popups().size(), 1u);
+}
+
+// Cancel in a warning or error ends the process at once with -1 (255 as a shell sees it). The
+// death test's child answers Cancel; the parent never sees a popup.
+TEST(PopupCancel, EndsTheProcessWithMinusOne) {
+  auto cancel = [](int type) {
+    g_core.main_thread = GetCurrentThreadId();
+    _putenv("KALDE_TEST_POPUP_LOG=");
+    _putenv("KALDE_TEST_POPUP_ANSWER=cancel");
+    KDI_Popup(type, "cancel me");
+    _putenv("KALDE_TEST_POPUP_ANSWER=ok");
+  };
+  EXPECT_EXIT(cancel(KD_POPUP_WARNING), ::testing::ExitedWithCode(-1), "");
+  EXPECT_EXIT(cancel(KD_POPUP_ERROR_YES_NO), ::testing::ExitedWithCode(-1), "");
+  EXPECT_EXIT({ cancel(KD_POPUP_NOTICE); exit(3); }, ::testing::ExitedWithCode(3), "");
+}
