@@ -97,6 +97,10 @@ HostStandIn::~HostStandIn() {
 }
 
 HWND HostStandIn::OpenWindow(int width, int height) {
+  if (window) {
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return window;
+  }
   static bool registered = false;
   if (!registered) {
     WNDCLASSA window_class = {};
