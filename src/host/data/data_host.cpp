@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/engine.h"
+#include "fs/files.h"
 #include "log/print.h"
 
 namespace {
@@ -27,23 +28,23 @@ char* ReadDiskFile(const char* path, int32_t* size) {
 }
 
 char* ReadEngineFile(const char* path, int32_t* size) {
-  FileHandle* file = g_kd->OpenFile(path, "rb");
+  FileHandle* file = KD_OpenFile(path, "rb");
   if (!file) return nullptr;
   int32_t length = file->size > 0 ? file->size : 0;
   char* data = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
   if (data) {
-    int32_t read = length > 0 ? g_kd->ReadFileBytes(data, length, file) : 0;
+    int32_t read = length > 0 ? KD_ReadFileBytes(data, length, file) : 0;
     if (read < 0) read = 0;
     data[read] = 0;
     *size = read;
   }
-  g_kd->CloseFile(file);
+  KD_CloseFile(file);
   return data;
 }
 
 char* Load(void*, const char* path, bool direct, int32_t* size) {
   *size = 0;
-  if (direct || !g_kd || !g_kd->OpenFile) return ReadDiskFile(path, size);
+  if (direct || !g_kd) return ReadDiskFile(path, size);
   return ReadEngineFile(path, size);
 }
 

@@ -5,8 +5,8 @@
 #include "data/data_source.h"
 #include "data/dataman.h"
 
-// Files: OpenFile / ReadFileBytes / CloseFile of the kd table; a direct path, or any path
-// before the table exists, is read from the disk. Reports: PrintPopup for popups, Print and
+// Files: the engine file system (OpenFile, ReadFileBytes, CloseFile); a direct path, or any
+// path before the engine interface exists, is read from the disk. Reports: PrintPopup for popups, Print and
 // PrintEx for the rest; before the table exists, the standard output.
 const DataSource* KDI_HostDataSource();
 
