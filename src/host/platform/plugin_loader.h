@@ -7,6 +7,8 @@
 // it to the renderer. False when no renderer could be bound.
 bool KDI_LoadRenderer();
 // Initialises the bound renderer with the requested parameters; false when it cannot start.
+// After a successful start the stored depth and perspective are applied again, render targets
+// are re-created, bitmaps uploaded again and font atlases rebuilt.
 bool KDI_InitRenderer();
 // Releases all hardware data and shuts the renderer down.
 void KDI_ShutdownRenderer();
@@ -18,3 +20,11 @@ bool KDI_BindInput(const char* name);
 SoundImp* KDI_BindSound(const char* name);
 // Frees a loaded sound library and installs the null sound implementation.
 void KDI_UnloadSound();
+
+// A fullscreen size below 640x480, or any size while a forced variant is configured, runs
+// windowed.
+void KDI_NormaliseRenderParameters(ProgramParameters* parameters);
+
+// Loads a plug-in library from "res://core/" or else "res://"; null when neither loads (the
+// system's last error tells why). Returns an HMODULE.
+void* KDI_LoadPluginLibrary(const char* name);

@@ -1,0 +1,238 @@
+// Starting and stopping the bound renderer, and giving it back every texture after a start.
+#include <cstring>
+#include <vector>
+
+#include "core/engine.h"
+#include "data/mutexes.h"
+#include "draw/transform.h"
+#include "font/font_file.h"
+#include "log/print.h"
+#include "platform/events.h"
+#include "platform/plugin_loader.h"
+#include "resources/bitmaps.h"
+
+namespace {
+
+// Failed Init calls with the requested parameters; survives from one InitRenderer to the next
+// and is reset only by a successful Init with the requested parameters.
+int32_t g_init_failures = 0;
+constexpr int32_t kMaxInitFailures = 2;
+
+bool SameDisplay(const ProgramParameters& a, const ProgramParameters& b) {
+  return a.width == b.width && a.height == b.height && a.windowed == b.windowed;
+}
+
+bool ReferenceCounting() {
+  ProgramInterface* program = g_program;
+  return program ? program->parameters.reference_counting != 0 : g_core.reference_counting != 0;
+}
+
+bool InUploadQueue(const Bitmap* bitmap) {
+  const KdArray& queue = g_core.upload_queue;
+  Bitmap* const* items = static_cast<Bitmap* const*>(queue.items);
+  for (int32_t i = 0; items && i < queue.count; ++i)
+    if (items[i] == bitmap) return true;
+  return false;
+}
+
+// Runs Init until it succeeds, with one rollback to the previous parameters after each failure.
+// False when the renderer cannot be started.
+bool StartRenderer() {
+  for (;;) {
+    RendImp* renderer = g_rendimp;
+    if (!renderer) {
+      KD_Print("Renderer doesn't exist, can't continue with init.\n");
+      return false;
+    }
+    if (g_core.renderer_ready) {
+      KD_Print("Renderer in ready state, shutting it down before new init.\n");
+      KDI_ShutdownRenderer();
+    }
+    ProgramParameters saved = g_render_parameters;
+    g_render_parameters.width = g_core.requested.width;
+    g_render_parameters.height = g_core.requested.height;
+    g_render_parameters.windowed = g_core.requested.windowed;
+    g_core.renderer_ready = 0;
+    KD_PrintEx(KD_LOG_SYSTEM, "Initializing RendImp.\n");
+    KDI_NormaliseRenderParameters(&g_render_parameters);
+    KD_PrintEx(KD_LOG_SYSTEM, "Initializing RendImp: %dx%d %s..\n", static_cast<int>(g_render_parameters.width),
+               static_cast<int>(g_render_parameters.height), g_render_parameters.windowed ? "windowed" : "fullscreen");
+
+    KDI_LockEngineMutex(KD_MUTEX_GFX_HW);
+    if (renderer->Init(g_kd, &g_core, &g_render_parameters)) {
+      g_init_failures = 0;
+      KDI_UnlockEngineMutex(KD_MUTEX_GFX_HW);
+      return true;
+    }
+    ++g_init_failures;
+    if (g_init_failures > kMaxInitFailures || SameDisplay(g_render_parameters, saved)) {
+      KDI_UnlockEngineMutex(KD_MUTEX_GFX_HW);
+      KD_PrintPopup(KD_LOG_ERROR,
+                    "Unable to initialize the renderer.\n\nPlease try updating your display adapter drivers and rebooting.\n");
+      return false;
+    }
+    g_render_parameters = saved;
+    KD_PrintEx(KD_LOG_SYSTEM, "Rolling back parms..\n");
+    bool rolled_back = renderer->Init(g_kd, &g_core, &g_render_parameters);
+    KDI_UnlockEngineMutex(KD_MUTEX_GFX_HW);
+    if (rolled_back) return true;
+  }
+}
+
+// What a new renderer must be given again, collected under the locks.
+struct ReuploadWork {
+  std::vector<Bitmap*> render_targets;
+  std::vector<Bitmap*> bitmaps;
+};
+
+// Lock order: the bitmap registry, then GFX_HW, then RESOURCE_QUEUE. Nothing here calls into the
+// registry or the program: that happens after the locks are released.
+ReuploadWork CollectReuploadWork() {
+  ReuploadWork work;
+  EngineMutexScope registry(KD_MUTEX_GET_BITMAP);
+  EngineMutexScope hardware(KD_MUTEX_GFX_HW);
+  EngineMutexScope queue(KD_MUTEX_RESOURCE_QUEUE);
+  KD_SetDepth(g_core.depth);
+  KD_SetPerspective(g_core.perspective_near, g_core.eye_depth, g_core.perspective_far);
+  bool counting = ReferenceCounting();
+  int32_t count = g_core.bitmap_count < KD_MAX_BITMAPS ? g_core.bitmap_count : KD_MAX_BITMAPS;
+  for (int32_t i = 0; i < count; ++i) {
+    Bitmap* bitmap = &g_core.bitmaps[i];
+    if (!bitmap->name || bitmap->name[0] == '!') continue;
+    if (counting && bitmap->ref_count <= 0) continue;  // hibernating
+    if (InUploadQueue(bitmap)) {
+      KD_Print("Bitmap '%s' already queued for upload.\n", bitmap->name);
+      continue;
+    }
+    if (bitmap->flags & KD_BITMAP_RENDER_TARGET) {
+      work.render_targets.push_back(bitmap);
+    } else {
+      work.bitmaps.push_back(bitmap);
+    }
+  }
+  return work;
+}
+
+void RecreateRenderTarget(Bitmap* bitmap) {
+  {
+    EngineMutexScope hardware(KD_MUTEX_GFX_HW);
+    RendImp* renderer = g_rendimp;
+    if (!bitmap->name || !renderer) return;  // released meanwhile
+    renderer->CreateRenderTarget(bitmap);
+  }
+  KDI_SendRedrawTarget(bitmap);
+  KD_SetBitmapFrame(bitmap, 0);
+}
+
+// Applies the bitmap's cache mode anew, which loads its pixels when they are gone and uploads them.
+void ReloadBitmap(Bitmap* bitmap) {
+  int32_t mode;
+  {
+    KD_LockMutex(bitmap->lock);
+    mode = bitmap->cache_mode;
+    // A cache mode equal to the record's is no change at all: start from nothing held.
+    if (bitmap->name) bitmap->cache_mode = CACHE_NOTHING;
+    KD_UnlockMutex(bitmap->lock);
+  }
+  if (!bitmap->name) return;
+  KD_SetBitmapCacheMode(bitmap, mode);
+  KD_SetBitmapFrame(bitmap, 0);
+}
+
+void RecreateFontAtlases() {
+  int32_t count = g_core.font_count < KD_MAX_FONTS ? g_core.font_count : KD_MAX_FONTS;
+  for (int32_t i = 0; i < count; ++i) {
+    Font* font = &g_core.fonts[i];
+    if (font->name) KDI_RecreateFontAtlas(font);
+  }
+}
+
+// Forgets the texture a block holds or copies; the texture coordinates stay, since frames of an
+// atlas and glyphs keep their own inside the shared texture.
+void ForgetTexture(BitmapHardwareData* block) {
+  block->ready = 0;
+  block->texture_width = 0;
+  block->texture_height = 0;
+  block->texture = nullptr;
+  memset(block->private_words, 0, sizeof block->private_words);
+}
+
+void ReleaseBlock(RendImp* renderer, BitmapHardwareData* block) {
+  if (block->ready) renderer->ReleaseHardwareData(block);
+  ForgetTexture(block);
+}
+
+// Every block that may hold a texture of this bitmap: its own, its atlas's and its frames'
+// (sequence frames and the bitmap itself may carry copies of another block). Each texture is
+// released once, and every copy forgets it, so nothing draws with a released texture and the
+// next upload sees the bitmap as not uploaded.
+void ReleaseBitmapHardware(RendImp* renderer, Bitmap* bitmap) {
+  bool sequence = bitmap->frames && bitmap->frame_count > 0;
+  if (bitmap->atlas) ReleaseBlock(renderer, &bitmap->atlas->hw);
+  for (int32_t f = 0; sequence && f < bitmap->frame_count; ++f) {
+    Bitmap* frame = &bitmap->frames[f];
+    if (bitmap->atlas || frame->same_as) {
+      ForgetTexture(&frame->hw);
+    } else {
+      ReleaseBlock(renderer, &frame->hw);
+    }
+  }
+  if (sequence) {
+    ForgetTexture(&bitmap->hw);
+  } else {
+    ReleaseBlock(renderer, &bitmap->hw);
+  }
+}
+
+void ReleaseFontHardware(RendImp* renderer, Font* font) {
+  if (!font->name) return;
+  ReleaseBlock(renderer, &font->atlas.hw);
+  for (int32_t g = 0; font->glyphs && g < font->glyph_count; ++g) ForgetTexture(&font->glyphs[g].bitmap.hw);
+}
+
+}  // namespace
+
+bool KDI_InitRenderer() {
+  if (!StartRenderer()) return false;
+
+  ProgramInterface* program = g_program;
+  if (program) program->parameters.renderer_initialised = 1;
+  g_core.pixel_order = g_rendimp->GetPixelOrder();
+
+  ReuploadWork work = CollectReuploadWork();
+  for (Bitmap* bitmap : work.render_targets) RecreateRenderTarget(bitmap);
+  for (Bitmap* bitmap : work.bitmaps) ReloadBitmap(bitmap);
+  RecreateFontAtlases();
+
+  g_core.renderer_ready = 1;
+  return true;
+}
+
+void KDI_ShutdownRenderer() {
+  KD_PrintEx(KD_LOG_SYSTEM, "Kalde RendImp Shutdown.\n");
+  RendImp* renderer = g_rendimp;
+  if (!renderer) return;
+  {
+    // Lock order: the registry, each bitmap's own lock, then GFX_HW.
+    EngineMutexScope registry(KD_MUTEX_GET_BITMAP);
+    int32_t count = g_core.bitmap_count < KD_MAX_BITMAPS ? g_core.bitmap_count : KD_MAX_BITMAPS;
+    for (int32_t i = 0; i < count; ++i) {
+      Bitmap* bitmap = &g_core.bitmaps[i];
+      if (!bitmap->name) continue;
+      KD_LockMutex(bitmap->lock);
+      {
+        EngineMutexScope hardware(KD_MUTEX_GFX_HW);
+        ReleaseBitmapHardware(renderer, bitmap);
+      }
+      KD_UnlockMutex(bitmap->lock);
+    }
+  }
+  {
+    EngineMutexScope fonts(KD_MUTEX_GET_FONT);
+    EngineMutexScope hardware(KD_MUTEX_GFX_HW);
+    int32_t count = g_core.font_count < KD_MAX_FONTS ? g_core.font_count : KD_MAX_FONTS;
+    for (int32_t i = 0; i < count; ++i) ReleaseFontHardware(renderer, &g_core.fonts[i]);
+    renderer->Shutdown();
+    g_core.renderer_ready = 0;
+  }
+}
