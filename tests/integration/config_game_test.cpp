@@ -2,9 +2,11 @@
 // it names, the developer overrides, the build variant, the mounted packages, and the ends of the
 // run when the configuration is missing or has no variant for this platform.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "harness/game_folder.h"
@@ -17,6 +19,29 @@ std::string UniqueId(const std::string& label) {
   return "config-" + label + "-" + std::to_string(GetCurrentProcessId());
 }
 
+std::string ShellFolder(int csidl) {
+  char path[MAX_PATH] = {};
+  SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+// The user data folders a run creates for the game id, removed when the test ends.
+struct UserFoldersOf {
+  std::string id;
+  ~UserFoldersOf() {
+    if (getenv("KALDE_KEEP_TEST_DIRS")) return;
+    for (int csidl : {CSIDL_COMMON_APPDATA, CSIDL_APPDATA}) {
+      std::string from = ShellFolder(csidl) + "\\" + kDeveloper + "\\" + id + std::string(1, '\0');
+      SHFILEOPSTRUCTA operation{};
+      operation.wFunc = FO_DELETE;
+      operation.pFrom = from.c_str();  // a list ending in two zero bytes
+      operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+      SHFileOperationA(&operation);
+      RemoveDirectoryA((ShellFolder(csidl) + "\\" + kDeveloper).c_str());  // only when empty
+    }
+  }
+};
+
 // The host, the fixture program (quits after three updates) and the recording render plug-in
 // under the name the configuration gives it.
 void SetUpGame(kalde_test::GameFolder& game, const std::string& id, const std::string& renderer) {
@@ -28,9 +53,7 @@ void SetUpGame(kalde_test::GameFolder& game, const std::string& id, const std::s
 
 // The newest log the game wrote under its shared user data folder (user://logs).
 std::string NewestLog(const std::string& id) {
-  char shared[MAX_PATH] = {};
-  SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, shared);
-  std::string folder = std::string(shared) + "\\" + kDeveloper + "\\" + id + "\\logs";
+  std::string folder = ShellFolder(CSIDL_COMMON_APPDATA) + "\\" + kDeveloper + "\\" + id + "\\logs";
   std::string newest;
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "\\kalde-*.log").c_str(), &found);
@@ -56,6 +79,7 @@ std::string Document(const std::string& arrays) { return "<?xml version=\"1.0\"?
 TEST(ConfigGame, ProgAndDeveloperXmlDriveTheHost) {
   kalde_test::GameFolder game("config-drive");
   const std::string id = UniqueId("drive");
+  UserFoldersOf folders{id};
   SetUpGame(game, id, "gfx_chosen.dll");
   ASSERT_TRUE(game.WriteFile(
       "prog.xml",
@@ -93,7 +117,8 @@ TEST(ConfigGame, ProgAndDeveloperXmlDriveTheHost) {
 
 TEST(ConfigGame, NoVariantForThisPlatformEndsTheProcess) {
   kalde_test::GameFolder game("config-novariant");
-  SetUpGame(game, UniqueId("novariant"), "gfx_d3d8.dll");
+  UserFoldersOf folders{UniqueId("novariant")};
+  SetUpGame(game, folders.id, "gfx_d3d8.dll");
   ASSERT_TRUE(game.WriteFile("prog.xml",
                              Document("<array id=\"PARAMETERS\">\n"
                                       "  <node id=\"APPLICATION\"/>\n"
@@ -108,7 +133,8 @@ TEST(ConfigGame, NoVariantForThisPlatformEndsTheProcess) {
 
 TEST(ConfigGame, MissingProgXmlIsReportedAndTheDefaultsRun) {
   kalde_test::GameFolder game("config-missing");
-  SetUpGame(game, UniqueId("missing"), "gfx_d3d8.dll");
+  UserFoldersOf folders{UniqueId("missing")};
+  SetUpGame(game, folders.id, "gfx_d3d8.dll");
   kalde_test::RunResult result = game.RunHost({}, 60000);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
