@@ -65,6 +65,8 @@ file(GLOB KALDE_GFX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gfx
 if(KALDE_GFX_TEST_SOURCES)
   add_executable(gfx_d3d8_tests ${KALDE_GFX_TEST_SOURCES})
   target_link_libraries(gfx_d3d8_tests PRIVATE gfx_d3d8_lib kalde_test_harness gtest_main)
+  # The tests also load the shipped DLL beside them.
+  add_dependencies(gfx_d3d8_tests gfx_d3d8)
   kalde_add_wine_test(gfx_d3d8 gfx_d3d8_tests)
 endif()
 
@@ -74,6 +76,15 @@ if(KALDE_INTEGRATION_SOURCES)
   target_link_libraries(kalde_integration_tests PRIVATE kalde_test_harness gtest_main)
   add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 kalde_probe ${KALDE_FIXTURES})
   kalde_add_wine_test(integration kalde_integration_tests)
+endif()
+
+# The render plug-in's benchmark: loads gfx_d3d8.dll and d3d8.dll at run time; built, run on demand.
+file(GLOB KALDE_GFX_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gfx_bench/*.cpp)
+if(KALDE_GFX_BENCH_SOURCES)
+  add_executable(gfx_d3d8_bench ${KALDE_GFX_BENCH_SOURCES})
+  target_include_directories(gfx_d3d8_bench PRIVATE ${CMAKE_SOURCE_DIR}/src/include)
+  target_link_libraries(gfx_d3d8_bench PRIVATE user32 gdi32)
+  add_dependencies(gfx_d3d8_bench gfx_d3d8)
 endif()
 
 file(GLOB KALDE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*.cpp)

@@ -107,9 +107,11 @@ TEST_F(FakeDeviceTest, FailedCreateDeviceReportsAndKeepsTheDirect3DObject) {
   EXPECT_EQ(1, world.direct3d_created);
 }
 
+IDirect3D8* WINAPI NoDirect3D(UINT) { return nullptr; }
+
 TEST(RendererWithoutDirect3D, FailsQuietly) {
   HostStandIn host;
-  gfx_d3d8::RendImpD3D8 renderer([](UINT) -> IDirect3D8* { return nullptr; });
+  gfx_d3d8::RendImpD3D8 renderer(NoDirect3D);
   EXPECT_FALSE(host.Init(&renderer, 800, 600, true));
   EXPECT_FALSE(renderer.IsResolutionSupported(800, 600));
   EXPECT_EQ(nullptr, renderer.ExtensionCall("Display", "GetResolutions"));

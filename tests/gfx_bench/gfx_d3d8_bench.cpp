@@ -1,0 +1,296 @@
+// Sprite throughput of gfx_d3d8.dll against a raw Direct3D 8 loop, run on demand:
+//   gfx_d3d8_bench.exe [sprites per frame] [seconds per measurement]
+// The plug-in is loaded through its export and driven as the host drives it; the raw loop draws
+// the same quads from client memory in the largest batches the device allows.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "kalde/kalde.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kSpriteSize = 16;
+
+RendImp* g_renderer = nullptr;
+
+int32_t BenchPrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  return 0;
+}
+int32_t BenchPrintEx(int32_t, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  return 0;
+}
+void BenchSleep(int32_t milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+void BenchSetBlendMode(int32_t mode) { g_renderer->SetBlendMode(mode); }
+void BenchSetFilterMode(int32_t mode) { g_renderer->SetFilterMode(mode); }
+float BenchGetDepth() { return 0.5f; }
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+HWND OpenWindow() {
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = WindowProcedure;
+  window_class.hInstance = GetModuleHandleA(nullptr);
+  window_class.lpszClassName = "kalde_gfx_bench";
+  RegisterClassA(&window_class);
+  return CreateWindowA("kalde_gfx_bench", "gfx_d3d8 benchmark", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                       nullptr, nullptr, window_class.hInstance, nullptr);
+}
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The same pseudo-random sprite field for every measurement.
+std::vector<RenderVertex> MakeQuads(int count) {
+  std::vector<RenderVertex> quads(static_cast<size_t>(count) * 4);
+  uint32_t seed = 12345;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const float x = static_cast<float>((seed >> 8) % (kWidth - kSpriteSize));
+    seed = seed * 1103515245u + 12345u;
+    const float y = static_cast<float>((seed >> 8) % (kHeight - kSpriteSize));
+    const uint32_t colour = 0xC0000000u | (seed & 0xFFFFFFu);
+    const float s = kSpriteSize;
+    RenderVertex* q = &quads[static_cast<size_t>(i) * 4];
+    q[0] = {x, y, 0.5f, colour, 0, 0};
+    q[1] = {x + s, y, 0.5f, colour, 1, 0};
+    q[2] = {x, y + s, 0.5f, colour, 0, 1};
+    q[3] = {x + s, y + s, 0.5f, colour, 1, 1};
+  }
+  return quads;
+}
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+// Runs frames of `body` for about `seconds` and returns sprites per second.
+template <typename Body>
+double Measure(int sprites, double seconds, Body body) {
+  body();  // warm-up
+  int frames = 0;
+  const double start = Now();
+  double elapsed = 0;
+  do {
+    body();
+    ++frames;
+    if ((frames & 7) == 0) PumpMessages();
+    elapsed = Now() - start;
+  } while (elapsed < seconds);
+  return static_cast<double>(sprites) * frames / elapsed;
+}
+
+struct PluginHost {
+  EngineCore* core = static_cast<EngineCore*>(calloc(1, sizeof(EngineCore)));
+  KdTable kd = {};
+  ScreenInfo screen = {};
+  ProgramParameters parameters = {};
+  ~PluginHost() { free(core); }
+};
+
+bool MakeTextureBitmap(Bitmap* bitmap, std::vector<uint32_t>* pixels, const char* name, uint32_t colour) {
+  pixels->assign(kSpriteSize * kSpriteSize, colour);
+  bitmap->name = const_cast<char*>(name);
+  bitmap->width = bitmap->height = kSpriteSize;
+  bitmap->pixels = pixels->data();
+  bitmap->flags = KD_BITMAP_HAS_ALPHA;
+  return g_renderer->UploadBitmap(bitmap);
+}
+
+void RawDeviceState(IDirect3DDevice8* device, const float* projection) {
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  device->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(projection));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int sprites = argc > 1 ? atoi(argv[1]) : 5000;
+  const double seconds = argc > 2 ? atof(argv[2]) : 1.5;
+  if (sprites < 1 || seconds <= 0) {
+    fprintf(stderr, "usage: gfx_d3d8_bench [sprites per frame] [seconds per measurement]\n");
+    return 2;
+  }
+  char folder[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, folder, MAX_PATH);
+  std::string library_path(folder, length);
+  library_path = library_path.substr(0, library_path.find_last_of("\\/") + 1) + "gfx_d3d8.dll";
+  HMODULE library = LoadLibraryA(library_path.c_str());
+  auto get = library ? reinterpret_cast<KdRendImpGetInterfaceFn>(
+                           reinterpret_cast<void*>(GetProcAddress(library, KD_RENDIMP_EXPORT_NAME)))
+                     : nullptr;
+  g_renderer = get ? get() : nullptr;
+  if (!g_renderer) {
+    fprintf(stderr, "gfx_d3d8_bench: cannot load %s\n", library_path.c_str());
+    return 1;
+  }
+  HWND window = OpenWindow();
+  PluginHost host;
+  host.kd.Print = BenchPrint;
+  host.kd.PrintEx = BenchPrintEx;
+  host.kd.PrintPopup = BenchPrintEx;
+  host.kd.Sleep = BenchSleep;
+  host.kd.SetBlendMode = BenchSetBlendMode;
+  host.kd.SetFilterMode = BenchSetFilterMode;
+  host.kd.GetDepth = BenchGetDepth;
+  host.core->kd = &host.kd;
+  host.core->screen = &host.screen;
+  host.core->window = window;
+  host.parameters.width = kWidth;
+  host.parameters.height = kHeight;
+  host.parameters.windowed = 1;
+  g_renderer->SetEngineInterface(&host.kd);
+  if (!g_renderer->Init(&host.kd, host.core, &host.parameters)) {
+    fprintf(stderr, "gfx_d3d8_bench: the renderer did not start\n");
+    return 1;
+  }
+  g_renderer->SetPerspective(0.1f, 0.5f, 1.0f);
+  printf("\n");
+
+  const std::vector<RenderVertex> quads = MakeQuads(sprites);
+  Bitmap& a = host.core->bitmaps[0];
+  Bitmap& b = host.core->bitmaps[1];
+  std::vector<uint32_t> pixels_a, pixels_b;
+  if (!MakeTextureBitmap(&a, &pixels_a, "a", 0xFFFFFFFFu) || !MakeTextureBitmap(&b, &pixels_b, "b", 0xFF80FF80u)) {
+    fprintf(stderr, "gfx_d3d8_bench: upload failed\n");
+    return 1;
+  }
+  host.core->bitmap_count = 2;
+  auto plugin_frame = [&](bool alternate) {
+    g_renderer->BeginFrame(KD_EYE_MONO);
+    g_renderer->Clear(0, 0, 0);
+    for (int i = 0; i < sprites; ++i) g_renderer->DrawQuad(alternate && (i & 1) ? &b : &a, &quads[i * 4]);
+    g_renderer->EndFrame();
+  };
+  fprintf(stderr, "measuring the plug-in...\n");
+  const double plugin_one = Measure(sprites, seconds, [&] { plugin_frame(false); });
+  const double plugin_two = Measure(sprites, seconds, [&] { plugin_frame(true); });
+  g_renderer->ReleaseHardwareData(&a.hw);
+  g_renderer->ReleaseHardwareData(&b.hw);
+  g_renderer->Shutdown();
+
+  // The raw loop: its own device on the same window, the same projection and states.
+  HMODULE d3d8 = LoadLibraryA("d3d8.dll");
+  typedef IDirect3D8*(WINAPI * CreateFn)(UINT);
+  CreateFn create = d3d8 ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(d3d8, "Direct3DCreate8")))
+                         : nullptr;
+  IDirect3D8* direct3d = create ? create(D3D_SDK_VERSION) : nullptr;
+  D3DPRESENT_PARAMETERS pp = {};
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = window;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  IDirect3DDevice8* device = nullptr;
+  if (!direct3d || FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                                 &device))) {
+    fprintf(stderr, "gfx_d3d8_bench: no raw device\n");
+    return 1;
+  }
+  D3DCAPS8 caps;
+  device->GetDeviceCaps(&caps);
+  int batch = 16384;  // 16-bit indices reach 65536 vertices
+  if (static_cast<int>(caps.MaxPrimitiveCount / 2) < batch) batch = static_cast<int>(caps.MaxPrimitiveCount / 2);
+  if (static_cast<int>((caps.MaxVertexIndex + 1) / 4) < batch) batch = static_cast<int>((caps.MaxVertexIndex + 1) / 4);
+  std::vector<uint16_t> indices(static_cast<size_t>(batch) * 6);
+  for (int q = 0; q < batch; ++q) {
+    const uint16_t order[6] = {0, 1, 2, 1, 2, 3};
+    for (int i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<uint16_t>(4 * q + order[i]);
+  }
+  IDirect3DTexture8* textures[2] = {};
+  for (int t = 0; t < 2; ++t) {
+    device->CreateTexture(kSpriteSize, kSpriteSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[t]);
+    D3DLOCKED_RECT locked;
+    if (textures[t] && SUCCEEDED(textures[t]->LockRect(0, &locked, nullptr, 0))) {
+      for (int y = 0; y < kSpriteSize; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+        for (int x = 0; x < kSpriteSize; ++x) row[x] = t ? 0xFF80FF80u : 0xFFFFFFFFu;
+      }
+      textures[t]->UnlockRect(0);
+    }
+  }
+  // The plug-in's projection for this size: taken from a plug-in independent formula (pixels to
+  // clip space with the half-pixel shift), at eye depth so that w stays 1 and the cost is the same.
+  const float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0,
+                                -1.0f - 1.0f / kWidth, 1.0f + 1.0f / kHeight, 0, 1};
+  RawDeviceState(device, projection);
+  auto raw_frame = [&](bool alternate) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device->BeginScene();
+    if (!alternate) {
+      device->SetTexture(0, textures[0]);
+      for (int first = 0; first < sprites; first += batch) {
+        const int count = sprites - first < batch ? sprites - first : batch;
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4 * count, 2 * count, indices.data(), D3DFMT_INDEX16,
+                                       &quads[static_cast<size_t>(first) * 4], sizeof(RenderVertex));
+      }
+    } else {
+      for (int i = 0; i < sprites; ++i) {  // a texture change after every quad: batches of one
+        device->SetTexture(0, textures[i & 1]);
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices.data(), D3DFMT_INDEX16, &quads[i * 4],
+                                       sizeof(RenderVertex));
+      }
+    }
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+  };
+  fprintf(stderr, "measuring the raw loop...\n");
+  const double raw_one = Measure(sprites, seconds, [&] { raw_frame(false); });
+  fprintf(stderr, "  one texture done\n");
+  const double raw_two = Measure(sprites, seconds, [&] { raw_frame(true); });
+  device->SetTexture(0, nullptr);
+  for (IDirect3DTexture8* texture : textures) {
+    if (texture) texture->Release();
+  }
+  device->Release();
+  direct3d->Release();
+  DestroyWindow(window);
+
+  printf("gfx_d3d8 benchmark: %d sprites of %dx%d per frame, %.1f s per measurement, raw batches of %d quads\n",
+         sprites, kSpriteSize, kSpriteSize, seconds, batch);
+  printf("  one texture:         plug-in %12.0f sprites/s   raw %12.0f sprites/s   raw/plug-in %.2f\n", plugin_one,
+         raw_one, raw_one / plugin_one);
+  printf("  alternating texture: plug-in %12.0f sprites/s   raw %12.0f sprites/s   raw/plug-in %.2f\n", plugin_two,
+         raw_two, raw_two / plugin_two);
+  printf("  goal: one-texture ratio at most 1.25 -> %s\n", raw_one / plugin_one <= 1.25 ? "met" : "not met");
+  return 0;
+}
