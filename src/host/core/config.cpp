@@ -30,8 +30,6 @@ const DataSource* Source(const ConfigContext* context) {
   return context->registry ? context->registry->source : nullptr;
 }
 
-#define CONFIG_REPORT(context, level, popup, ...) KDI_DataReport(Source(context), level, popup, __VA_ARGS__)
-
 char* CopyText(const char* text) {
   size_t length = strlen(text);
   char* copy = static_cast<char*>(malloc(length + 1));
@@ -133,9 +131,9 @@ void ApplyApplication(const ConfigContext* context, const DatamanNode* applicati
   if (const char* fpsLimit = KDI_DatamanGetValue(application, "fps_limit")) {
     int32_t interval = KDI_FrameIntervalForFpsLimit(fpsLimit);
     if (interval < 0) {
-      CONFIG_REPORT(context, KD_LOG_WARNING, false,
-                    "prog.xml: fps_limit '%s' is not supported, keeping the frame interval of %d ms.\n", fpsLimit,
-                    kDefaultFrameInterval);
+      KDI_DataReport(Source(context), KD_LOG_WARNING, false,
+                     "prog.xml: fps_limit '%s' is not supported, keeping the frame interval of %d ms.\n", fpsLimit,
+                     kDefaultFrameInterval);
       interval = kDefaultFrameInterval;
     }
     program->parameters.frame_interval = interval;
@@ -216,20 +214,21 @@ void WarnDeprecatedVariants(const ConfigContext* context, const DatamanArray* va
   for (int32_t i = 0; i < KDI_DatamanGetNodeCount(variants); ++i) {
     const DatamanNode* node = KDI_DatamanGetNode(variants, i);
     if (node->id && strcmp(node->id, "METRO") == 0) {
-      CONFIG_REPORT(context, KD_LOG_WARNING, true, "Deprecated variant id METRO found in prog.xml. Replace it with WINDOWS_RT.");
+      KDI_DataReport(Source(context), KD_LOG_WARNING, true,
+                     "Deprecated variant id METRO found in prog.xml. Replace it with WINDOWS_RT.");
     }
     for (const char* key : kDeprecated) {
       if (KDI_DatamanGetValue(node, key)) {
-        CONFIG_REPORT(context, KD_LOG_WARNING, true, "Deprecated parm '%s' in prog.xml. Remove it.", key);
+        KDI_DataReport(Source(context), KD_LOG_WARNING, true, "Deprecated parm '%s' in prog.xml. Remove it.", key);
       }
     }
   }
 }
 
 struct AudioPackage {
-  const char* key;           // music_format or sound_fx_format
-  const char* prefix;        // data-music- or data-sfx-
-  const char* formatWords;   // how the messages name the format
+  const char* key;          // music_format or sound_fx_format
+  const char* prefix;       // data-music- or data-sfx-
+  const char* formatWords;  // how the messages name the format
   const char* (*standard)(int32_t platformId);
 };
 
@@ -244,16 +243,16 @@ char* AudioPackageName(const ConfigContext* context, const DatamanNode* variant,
   if (value) {
     const char* platformName = KDI_PlatformName(platform);
     if (strcmp(value, standard) == 0) {
-      CONFIG_REPORT(context, KD_LOG_WARNING, true,
-                    "prog.xml:%s defines deprecated '%s' parameter '%s'. Just remove it.\n\nThis platform always uses "
-                    "%s '%s'.\n\nSee KALDE/docs/audio-formats-per-platform.txt for more info.",
-                    platformName, audio.key, value, audio.formatWords, standard);
+      KDI_DataReport(Source(context), KD_LOG_WARNING, true,
+                     "prog.xml:%s defines deprecated '%s' parameter '%s'. Just remove it.\n\nThis platform always uses "
+                     "%s '%s'.\n\nSee KALDE/docs/audio-formats-per-platform.txt for more info.",
+                     platformName, audio.key, value, audio.formatWords, standard);
     } else {
-      CONFIG_REPORT(context, KD_LOG_WARNING, true,
-                    "prog.xml:%s defines deprecated '%s' parameter '%s' but the value differs from platform standard "
-                    "('%s'). To fix the issue:\n1) Remove '%s' from prog.xml for this variant, and\n2) Add %s%s to "
-                    "addon_packages.\n\nSee KALDE/docs/audio-formats-per-platform.txt for more info.",
-                    platformName, audio.key, value, standard, audio.key, audio.prefix, value);
+      KDI_DataReport(Source(context), KD_LOG_WARNING, true,
+                     "prog.xml:%s defines deprecated '%s' parameter '%s' but the value differs from platform standard "
+                     "('%s'). To fix the issue:\n1) Remove '%s' from prog.xml for this variant, and\n2) Add %s%s to "
+                     "addon_packages.\n\nSee KALDE/docs/audio-formats-per-platform.txt for more info.",
+                     platformName, audio.key, value, standard, audio.key, audio.prefix, value);
     }
     format = strncmp(value, "@open:", 6) == 0 ? value + 6 : value;
   }
@@ -273,10 +272,10 @@ const DatamanNode* SelectVariant(const ConfigContext* context, const DatamanArra
     if (!variant) variant = KDI_DatamanFindNode(variants, platformKey);
   }
   if (!variant) {
-    CONFIG_REPORT(context, KD_LOG_ERROR, true,
-                  "No build variant found for current platform id '%s'.\n\nUse force_variant to use another platform "
-                  "for development purposes.\n",
-                  forced ? forced : platformKey);
+    KDI_DataReport(Source(context), KD_LOG_ERROR, true,
+                   "No build variant found for current platform id '%s'.\n\nUse force_variant to use another platform "
+                   "for development purposes.\n",
+                   forced ? forced : platformKey);
     if (context->exitProcess) context->exitProcess(-1);
   }
   return variant;
@@ -297,9 +296,9 @@ void ApplyVariant(const ConfigContext* context, const DatamanNode* variant) {
   if (const char* input = KDI_DatamanGetValue(variant, "input_implementations")) {
     TakeText(&core->inputimp_libraries[0], KDI_LibraryName(input));
   } else if (KDI_DatamanGetValue(variant, "input_implementation")) {
-    CONFIG_REPORT(context, KD_LOG_WARNING, true,
-                  "In prog.xml parameter input_implementation is not in use: use input_implementations instead (note "
-                  "the s).");
+    KDI_DataReport(Source(context), KD_LOG_WARNING, true,
+                   "In prog.xml parameter input_implementation is not in use: use input_implementations instead (note "
+                   "the s).");
   }
 
   ApplyReferenceResolution(program, KDI_DatamanGetValue(variant, "reference_resolution"));
@@ -309,7 +308,7 @@ void ApplyVariant(const ConfigContext* context, const DatamanNode* variant) {
     const char* resolutions = KDI_DatamanGetValue(variant, "resolutions");
     SetText(&core->supported_resolutions, resolutions ? resolutions : "*");
     if (core->forced_variant) program->parameters.windowed = 1;
-    CONFIG_REPORT(context, KD_LOG_INFO, false, "Supported resolutions: '%s'.", core->supported_resolutions);
+    KDI_DataReport(Source(context), KD_LOG_INFO, false, "Supported resolutions: '%s'.", core->supported_resolutions);
   }
 
   if (const char* features = KDI_DatamanGetValue(variant, "features")) {
@@ -355,8 +354,8 @@ bool ResConditionHolds(const ConfigContext* context, const char* condition, int3
   } else if (rest[0] == '=') {
     rest += 1;
   } else if (rest[0] == '>' || rest[0] == '<') {
-    CONFIG_REPORT(context, KD_LOG_WARNING, true, "prog.xml: res comparison needs to be ==, >=, or <=. '%s' is not supported.",
-                  condition);
+    KDI_DataReport(Source(context), KD_LOG_WARNING, true,
+                   "prog.xml: res comparison needs to be ==, >=, or <=. '%s' is not supported.", condition);
     comparison = rest[0] == '>' ? 1 : -1;
     rest += 1;
   }
@@ -367,7 +366,8 @@ bool ResConditionHolds(const ConfigContext* context, const char* condition, int3
     heightPart = widthPart.substr(x + 1);
     widthPart.resize(x);
   }
-  return SizePartMatches(widthPart.c_str(), width, comparison) && SizePartMatches(heightPart.c_str(), height, comparison);
+  return SizePartMatches(widthPart.c_str(), width, comparison) &&
+         SizePartMatches(heightPart.c_str(), height, comparison);
 }
 
 // Each test looks at how the condition begins; a later test can only turn the result on.
