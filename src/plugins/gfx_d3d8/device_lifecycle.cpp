@@ -233,36 +233,27 @@ void RendImpD3D8::RecoverLostDevice() {
   PrintEx(KD_LOG_SYSTEM, "D3D Device reset ok.\n");
 }
 
+void RendImpD3D8::ReleaseReporting(IUnknown* object, const char* what) const {
+  const ULONG count = object->Release();
+  if (count != 0) {
+    PrintEx(KD_LOG_ERROR, "D3D8 %s reference count %d on shutdown. Should be zero.\n", what,
+            static_cast<int32_t>(count));
+  }
+}
+
 void RendImpD3D8::ReleaseDevice() {
-  if (back_buffer_) {
-    const ULONG count = back_buffer_->Release();
-    back_buffer_ = nullptr;
-    if (count != 0) {
-      PrintEx(KD_LOG_ERROR, "D3D8 RT Surface reference count %d on shutdown. Should be zero.\n",
-              static_cast<int32_t>(count));
-    }
-  }
+  if (back_buffer_) ReleaseReporting(back_buffer_, "RT Surface");
+  back_buffer_ = nullptr;
   device_ok_ = false;
-  if (device_) {
-    const ULONG count = device_->Release();
-    device_ = nullptr;
-    if (count != 0) {
-      PrintEx(KD_LOG_ERROR, "D3D8 pd3dDevice reference count %d on shutdown. Should be zero.\n",
-              static_cast<int32_t>(count));
-    }
-  }
+  if (device_) ReleaseReporting(device_, "pd3dDevice");
+  device_ = nullptr;
 }
 
 void RendImpD3D8::Shutdown() {
   Print("RendImpD3D8::Shutdown..\n");
   ReleaseDevice();
-  if (d3d_) {
-    const ULONG count = d3d_->Release();
-    d3d_ = nullptr;
-    if (count != 0) {
-      PrintEx(KD_LOG_ERROR, "D3D8 pD3D reference count %d on shutdown. Should be zero.\n", static_cast<int32_t>(count));
-    }
-  }
+  if (d3d_) ReleaseReporting(d3d_, "pD3D");
+  d3d_ = nullptr;
   ForgetDrawingState();
   current_target_ = nullptr;
 }

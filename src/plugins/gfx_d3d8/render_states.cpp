@@ -26,6 +26,18 @@ uint32_t SignedChannelByte(float value) {
   return scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
 }
 
+// Stage 0 multiplies texture and vertex colour (and alpha); later stages are off.
+void UseModulateStages(IDirect3DDevice8* device) {
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
 struct BlendFactors {
   D3DBLEND source, destination;
 };
@@ -191,14 +203,7 @@ void RendImpD3D8::ResetRenderStates() {
   device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
   device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
-  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  UseModulateStages(device_);
   device_->SetVertexShader(kVertexFormat);
 }
 
@@ -207,14 +212,7 @@ void RendImpD3D8::SetShader(Shader* shader) {
   Flush();
   if (kd_ && kd_->SetBlendMode) kd_->SetBlendMode(BLEND_ALPHA);
   if (shader->type == KD_SHADER_PLAIN) {
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    UseModulateStages(device_);
   } else if (shader->type == KD_SHADER_DOT3_DIRECTIONAL) {
     // Stage 0 lights the normal map with the direction held in the texture factor; stage 1
     // multiplies by the colour texture.

@@ -99,6 +99,8 @@ class RendImpD3D8 final : public RendImp {
   void SetTargetProjection();
   void SetProjection(float width, float height, float origin_x, float origin_y);
   void ForgetDrawingState();
+  // Releases the object and logs the reference count it leaves unless that is 0.
+  void ReleaseReporting(IUnknown* object, const char* what) const;
   void ReleaseDevice();
   void RecoverLostDevice();
   bool UseBackBuffer();
