@@ -15,14 +15,6 @@ const char kPreInitFailedText[] =
     "Failed to initialize the application. You can try the following: 1) Reboot your system, 2) Update your "
     "drivers, 3) Restart the application.\n\nSee generated log for details.";
 
-char* CopyCommandLine(const char* command_line) {
-  if (!command_line) command_line = "";
-  size_t length = strlen(command_line);
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (copy) memcpy(copy, command_line, length + 1);
-  return copy;
-}
-
 }  // namespace
 
 uint32_t KDI_Milliseconds() { return timeGetTime(); }
@@ -32,7 +24,7 @@ int KDI_Run(void* instance, const char* command_line) {
   // in place at exit: the system drops it with the process.
   timeBeginPeriod(1);
   g_instance = nullptr;
-  g_command_line = CopyCommandLine(command_line);
+  g_command_line = strdup(command_line ? command_line : "");
   if (!KDI_PreInit(nullptr)) {
     KDI_Popup(KD_POPUP_ERROR, kPreInitFailedText);
     return KD_EXIT_NORMAL;

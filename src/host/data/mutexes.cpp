@@ -24,17 +24,10 @@ const char* const kEngineMutexNames[KD_ENGINE_MUTEX_COUNT] = {
     "PRINT",    "GET_MUTEX", "CREATE_DIR", "GET_PATH",       "GET_BITMAP",    "GET_SOUND", "GET_FONT",
     "GET_SHADER", "GFX_HW",  "MAIN_LOOP",  "RESOURCE_QUEUE", "SHARED_BITMAP", "CORE_IMP"};
 
-char* CopyText(const char* text) {
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (copy) memcpy(copy, text, length + 1);
-  return copy;
-}
-
 EngineMutex* CreateMutexRecord(const char* name) {
   EngineMutex* mutex = static_cast<EngineMutex*>(calloc(1, sizeof(EngineMutex)));
   if (!mutex) return nullptr;
-  mutex->name = CopyText(name);
+  mutex->name = strdup(name);
   if (!mutex->name) {
     free(mutex);
     return nullptr;

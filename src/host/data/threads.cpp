@@ -32,13 +32,6 @@ struct ThreadStart {
   void* argument;
 };
 
-char* CopyText(const char* text) {
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (copy) memcpy(copy, text, length + 1);
-  return copy;
-}
-
 // Caller holds the registry lock.
 ThreadRecord* FindRecordLocked(uint32_t thread_id) {
   for (int32_t i = 0; i < g_record_count; ++i) {
@@ -86,7 +79,7 @@ void RemoveCurrentRecord() {
 
 void NameCurrentThread(const char* name) {
   if (!g_registry_ready) return;
-  char* copy = CopyText(name);
+  char* copy = strdup(name);
   EnterCriticalSection(&g_registry_lock);
   uint32_t id = GetCurrentThreadId();
   ThreadRecord* record = FindRecordLocked(id);
@@ -186,7 +179,7 @@ int32_t KD_CreateThread(const char* name, KdThreadFunction function, void* argum
     return -1;
   }
   ThreadStart* start = static_cast<ThreadStart*>(calloc(1, sizeof(ThreadStart)));
-  if (start) start->name = CopyText(name ? name : "");
+  if (start) start->name = strdup(name ? name : "");
   if (!start || !start->name) {
     free(start);
     KD_PrintEx(KD_LOG_ERROR, "KD_CreateThread: out of memory starting '%s'.\n", name ? name : "");
