@@ -127,3 +127,21 @@ TEST(Boot, WorkerThatNeverEndsDelaysShutdownThreeSecondsAndKeepsTheProgramLoaded
   EXPECT_EQ(log.find("Unloading ProgImp Library."), std::string::npos) << log;
   boot_test::RemoveUserFolder(id);
 }
+
+TEST(Boot, RendererThatCannotStartEndsWithCodeOneBeforeTheProgramStarts) {
+  GameFolder game("boot-no-renderer");
+  std::string id = boot_test::UniqueId("norenderer");
+  SetUpGame(game, id, "quit_after=2\n");
+  ASSERT_TRUE(game.WriteFile("gfx_recording.cfg", "fail Init always\n"));
+
+  auto result = game.RunHost({}, 60000);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 1);
+  auto lines = RecordLines(game);
+  EXPECT_EQ(CountStarting(lines, "init"), 0) << Joined(lines);
+  EXPECT_EQ(CountStarting(lines, "update"), 0) << Joined(lines);
+  std::string popups = game.ReadFile("popups.txt");
+  EXPECT_NE(popups.find("Unable to initialize the graphics (640x480 windowed)."), std::string::npos) << popups;
+  EXPECT_NE(popups.find("KALDE\tCore initialization failed.\t"), std::string::npos) << popups;
+  boot_test::RemoveUserFolder(id);
+}
