@@ -193,11 +193,13 @@ TEST_F(FakeDeviceTest, LostDeviceWaitsThenResetsAndRegeneratesRenderTargets) {
   Open();
   Bitmap* sprite = Uploaded("sprite", 16, 16);
   Bitmap* glow = host.AddBitmap("glow", 64, 64, 0);
+  Bitmap* shadow = host.AddBitmap("shadow", 32, 32, 0);
   ASSERT_TRUE(renderer.CreateRenderTarget(glow));
+  ASSERT_TRUE(renderer.CreateRenderTarget(shadow));
+  renderer.SetShaderTexture(1, shadow);  // a render target bound to a stage also keeps Reset from working
   ASSERT_TRUE(renderer.SetRenderTarget(glow));
   DrawQuad(sprite);  // the sprite's texture is bound and cached
   renderer.Flush();
-  IDirect3DBaseTexture8* old_target_texture = TextureOf(glow);
 
   // Lost: Present fails and the device cannot be reset yet. Nothing is drawn, nothing reported.
   world.script.present = D3DERR_DEVICELOST;
@@ -218,20 +220,21 @@ TEST_F(FakeDeviceTest, LostDeviceWaitsThenResetsAndRegeneratesRenderTargets) {
   EXPECT_EQ(1, world.resets);
   const std::vector<std::string> expected = {"D3D Device lost. Not rendering until properly reset.\n",
                                              "Regenerating render targets...\n", "Regenerating 'glow'..\n",
-                                             "D3D Device reset ok.\n"};
+                                             "Regenerating 'shadow'..\n", "D3D Device reset ok.\n"};
   std::vector<std::string> logged;
   for (const LoggedMessage& message : host.messages) logged.push_back(message.text);
   EXPECT_EQ(expected, logged);
   EXPECT_EQ(KD_LOG_SYSTEM, host.messages.front().level);
   EXPECT_EQ(KD_LOG_SYSTEM, host.messages.back().level);
-  ASSERT_EQ(1u, host.events.size());
+  ASSERT_EQ(2u, host.events.size());
   EXPECT_EQ(KD_EVENT_REDRAW_TARGET, host.events[0].type);
   EXPECT_EQ(glow, host.events[0].ptr.args[0]);
   EXPECT_EQ(nullptr, host.events[0].ptr.args[1]);
+  EXPECT_EQ(shadow, host.events[1].ptr.args[0]);
   EXPECT_EQ(1, glow->hw.ready);
   EXPECT_NE(nullptr, glow->hw.texture);
-  EXPECT_EQ(1, world.live_default_pool_textures);
-  (void)old_target_texture;
+  EXPECT_EQ(1, shadow->hw.ready);
+  EXPECT_EQ(2, world.live_default_pool_textures);
   D3DSURFACE_DESC bound;
   world.render_target->GetDesc(&bound);
   EXPECT_EQ(800u, bound.Width);  // drawing goes to the back buffer until the host sets a target

@@ -394,11 +394,15 @@ TEST_F(RealDeviceLifecycleTest, FullScreenDeactivationLosesTheDeviceAndReactivat
   Bitmap* probe = host.AddBitmap("probe", 1, 1);
   ASSERT_TRUE(renderer->UploadBitmap(probe));
   Bitmap* glow = host.AddBitmap("glow", 40, 40, 0);
+  Bitmap* shadow = host.AddBitmap("shadow", 8, 8, 0);
   ASSERT_TRUE(renderer->CreateRenderTarget(glow));
+  ASSERT_TRUE(renderer->CreateRenderTarget(shadow));
+  renderer->SetShaderTexture(1, shadow);         // bound to a stage while the device is lost
   ASSERT_TRUE(renderer->SetRenderTarget(glow));  // current while the device is lost
   renderer->Clear(1, 0, 0);
   renderer->EndFrame();
   host.messages.clear();
+  host.events.clear();
 
   SendMessageA(host.window, WM_ACTIVATEAPP, FALSE, 0);
   renderer->BeginFrame(KD_EYE_MONO);
@@ -412,17 +416,22 @@ TEST_F(RealDeviceLifecycleTest, FullScreenDeactivationLosesTheDeviceAndReactivat
   for (const LoggedMessage& message : host.messages) logged.push_back(message.text);
   const std::vector<std::string> expected = {"D3D Device lost. Not rendering until properly reset.\n",
                                              "Regenerating render targets...\n", "Regenerating 'glow'..\n",
-                                             "D3D Device reset ok.\n"};
+                                             "Regenerating 'shadow'..\n", "D3D Device reset ok.\n"};
   EXPECT_EQ(expected, logged);
-  ASSERT_FALSE(host.events.empty());
-  EXPECT_EQ(KD_EVENT_REDRAW_TARGET, host.events.back().type);
-  EXPECT_EQ(glow, host.events.back().ptr.args[0]);
+  ASSERT_EQ(2u, host.events.size());
+  EXPECT_EQ(KD_EVENT_REDRAW_TARGET, host.events[0].type);
+  EXPECT_EQ(glow, host.events[0].ptr.args[0]);
+  EXPECT_EQ(shadow, host.events[1].ptr.args[0]);
 
   // Drawing works again, on the screen and in the re-created target.
+  // The target that was current is no longer: the projection is the back buffer's.
   renderer->BeginFrame(KD_EYE_MONO);
   renderer->Clear(0, 0, 1);
+  DrawColour(QuadAt(100, 50, 1, 1, 0xFFFF0000u));
   const Picture screen = ReadTarget(renderer, probe);
-  ASSERT_GT(screen.width, 0);
+  ASSERT_GT(screen.width, 100);
+  EXPECT_EQ(0xFF0000u, screen.At(100, 50));
+  EXPECT_EQ(0x0000FFu, screen.At(99, 50));
   EXPECT_EQ(0x0000FFu, screen.At(0, 0));
   EXPECT_EQ(0x0000FFu, screen.At(screen.width - 1, screen.height - 1));
   ASSERT_TRUE(renderer->SetRenderTarget(glow));
