@@ -1,0 +1,199 @@
+// Decode throughput of PNG and JPEG through the ImageLoader (file system, format choice, decoder)
+// against reading the same files with fopen and calling libpng and libjpeg-turbo directly.
+// Prints the figures; the loader should reach 0.95 of the direct speed or better.
+#include <windows.h>
+
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "data/mutexes.h"
+#include "data/threads.h"
+#include "fs/paths.h"
+#include "image/image_loader.h"
+#include "image/jpeg_codec.h"
+#include "image/png_codec.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  fseek(file, 0, SEEK_END);
+  bytes.resize(size_t(ftell(file)));
+  fseek(file, 0, SEEK_SET);
+  if (fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+  fclose(file);
+  return bytes;
+}
+
+// --- the direct decoders: what a program would write against the libraries -------------------
+
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size, position;
+};
+
+void ReadPng(png_structp png, png_bytep out, png_size_t length) {
+  MemoryReader* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (length > reader->size - reader->position) png_error(png, "short");
+  memcpy(out, reader->data + reader->position, length);
+  reader->position += length;
+}
+
+bool DirectPng(const std::string& path) {
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  MemoryReader reader = {file.data(), file.size(), 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> pixels;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &reader, ReadPng);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_bgr(png);
+  png_read_update_info(png, info);
+  uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  pixels.resize(size_t(width) * height * 4);
+  rows.resize(height);
+  for (uint32_t y = 0; y < height; ++y) rows[y] = pixels.data() + size_t(y) * width * 4;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+bool DirectJpeg(const std::string& path) {
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&cinfo);
+  std::vector<uint8_t> pixels(size_t(cinfo.output_width) * cinfo.output_height * 4);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool ThroughLoader(const std::string& engine_name) {
+  Bitmap bitmap = {};
+  ImageLoader* loader = KDI_GetImageLoader();
+  bool ok = loader->LoadImage(&bitmap, engine_name.c_str());
+  loader->FreeImage(&bitmap);
+  return ok;
+}
+
+// Best time of several rounds of `count` decodes, in seconds per decode.
+template <typename Decode>
+double BestSeconds(Decode decode, int count) {
+  double best = 1e9;
+  for (int round = 0; round < 9; ++round) {
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i)
+      if (!decode()) return -1;
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count() / count;
+    if (seconds < best) best = seconds;
+  }
+  return best;
+}
+
+// A 1024 x 1024 picture with smooth colour and some detail, as game art has.
+std::vector<uint32_t> MakePicture(int size) {
+  std::vector<uint32_t> pixels(size_t(size) * size);
+  uint32_t noise = 12345;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      uint32_t r = uint32_t(x * 255 / size), g = uint32_t(y * 255 / size);
+      uint32_t b = uint32_t((x ^ y) & 0xFF) / 2 + (noise >> 28);
+      uint32_t a = (x / 64 + y / 64) % 3 ? 255u : uint32_t((x + y) & 0xFF);
+      pixels[size_t(y) * size + x] = a << 24 | r << 16 | g << 8 | b;
+    }
+  return pixels;
+}
+
+}  // namespace
+
+int main() {
+  KDI_InitThreads();
+  KDI_CreateEngineMutexes();
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "kalde_image_bench";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  KDI_SetRoot(KD_ROOT_PROGRAM, folder.c_str());
+  KDI_SetImagePixelOrder(1);
+
+  const int size = 1024;
+  std::vector<uint32_t> picture = MakePicture(size);
+  ByteBuffer png = {}, jpg = {};
+  if (!KDI_EncodePng(picture.data(), size, size, 1, &png) ||
+      !KDI_EncodeJpeg(picture.data(), size, size, 1, 90, &jpg)) {
+    printf("could not make the test pictures\n");
+    return 1;
+  }
+  const struct {
+    const char* name;
+    ByteBuffer* bytes;
+    bool (*direct)(const std::string&);
+    int count;
+  } cases[] = {{"bench.png", &png, DirectPng, 10}, {"bench.jpg", &jpg, DirectJpeg, 30}};
+  // Whole loads (file read and decode), then the decoders alone on bytes already in memory.
+  printf("%-10s %9s %12s %12s %7s %14s %14s %7s\n", "file", "bytes", "direct MP/s", "loader MP/s",
+         "ratio", "lib mem MP/s", "ours mem MP/s", "ratio");
+  for (const auto& c : cases) {
+    std::string disk = folder + "\\" + c.name;
+    FILE* file = fopen(disk.c_str(), "wb");
+    fwrite(c.bytes->data, 1, c.bytes->size, file);
+    fclose(file);
+    std::string engine = std::string("res://") + c.name;
+    double direct = BestSeconds([&] { return c.direct(disk); }, c.count);
+    double loader = BestSeconds([&] { return ThroughLoader(engine); }, c.count);
+    if (direct <= 0 || loader <= 0) {
+      printf("%s: decoding failed\n", c.name);
+      continue;
+    }
+    double file_read = BestSeconds([&] { return !ReadFileBytes(disk).empty(); }, c.count);
+    std::vector<uint8_t> held = ReadFileBytes(disk);
+    double ours_memory = BestSeconds(
+        [&] {
+          Bitmap bitmap = {};
+          bool ok = KDI_DecodeImageMemory(&bitmap, c.name, held.data(), held.size(), 1, false);
+          KDI_FreePixels(bitmap.pixels);
+          return ok;
+        },
+        c.count);
+    double lib_memory = direct - file_read;
+    double megapixels = double(size) * size / 1e6;
+    printf("%-10s %9zu %12.1f %12.1f %7.3f %14.1f %14.1f %7.3f\n", c.name, c.bytes->size,
+           megapixels / direct, megapixels / loader, direct / loader, megapixels / lib_memory,
+           megapixels / ours_memory, lib_memory / ours_memory);
+    DeleteFileA(disk.c_str());
+  }
+  RemoveDirectoryA(folder.c_str());
+  KDI_ByteBufferFree(&png);
+  KDI_ByteBufferFree(&jpg);
+  return 0;
+}
