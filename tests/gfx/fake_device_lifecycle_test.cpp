@@ -189,6 +189,29 @@ TEST_F(FakeDeviceTest, OperationsWithoutADeviceDoNothing) {
   EXPECT_EQ(0, bitmap->hw.ready);
 }
 
+TEST_F(FakeDeviceTest, InitWithoutShutdownReleasesTheOpenDevice) {
+  Open();
+  ASSERT_TRUE(host.Init(&renderer, 800, 600, true));
+  EXPECT_EQ(2, world.devices_created);
+  EXPECT_EQ(1, world.direct3d_created);
+  EXPECT_FALSE(host.LoggedContaining("reference count")) << host.LogText();
+  renderer.Shutdown();
+  EXPECT_FALSE(host.LoggedContaining("reference count")) << host.LogText();
+  EXPECT_EQ(nullptr, world.direct3d);  // a first device left open would still hold it
+}
+
+TEST_F(FakeDeviceTest, DefaultStateIsCompleteWhenTheHostDoesNotCallBack) {
+  // A host whose blend and filter operations do not reach the renderer yet (no renderer registered).
+  host.kd.SetBlendMode = [](int32_t) {};
+  host.kd.SetFilterMode = nullptr;
+  ASSERT_TRUE(host.Init(&renderer, 800, 600, true));
+  EXPECT_EQ(BLEND_ALPHA, host.core->blend_mode);
+  EXPECT_EQ(FILTER_LINEAR, host.core->filter_mode);
+  EXPECT_EQ(static_cast<DWORD>(D3DBLEND_SRCALPHA), world.render_states[D3DRS_SRCBLEND]);
+  EXPECT_EQ(static_cast<DWORD>(D3DBLEND_INVSRCALPHA), world.render_states[D3DRS_DESTBLEND]);
+  EXPECT_EQ(static_cast<DWORD>(D3DTEXF_LINEAR), world.stage_states[0][D3DTSS_MAGFILTER]);
+}
+
 TEST_F(FakeDeviceTest, LostDeviceWaitsThenResetsAndRegeneratesRenderTargets) {
   Open();
   Bitmap* sprite = Uploaded("sprite", 16, 16);
