@@ -1,7 +1,7 @@
-// Stand-in until the drawing front lands: nothing is drawn.
+// Stand-in until the drawing front lands: nothing is drawn (the start-up defaults are real:
+// drawing_defaults.cpp).
 #include "draw/draw.h"
 
-void KDI_SetDrawingDefaults() {}
 void KD_SetBlendMode(int32_t) {}
 void KD_SetFilterMode(int32_t) {}
 void KD_SetColor(float, float, float) {}

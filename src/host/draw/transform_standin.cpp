@@ -1,4 +1,5 @@
-// Stand-in until the transform stack lands: the clock runs, everything else does nothing.
+// Stand-in until the rest of the drawing front lands: the clock runs, everything else does nothing
+// (the transform stack and Clear are real: transform_stack.cpp, clear.cpp).
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -6,14 +7,10 @@
 #include "draw/transform.h"
 
 uint32_t KD_GetTime() { return timeGetTime() - g_core.start_time; }
-void KD_PushTransform(const float*) {}
-void KD_PopTransform() {}
-float* KD_GetTransform(float* destination16) { return destination16; }
 void KD_AddVertexCallback(KdVertexCallback, void*) {}
 void KD_RemoveLastVertexCallback() {}
 kd_bool KD_RemoveVertexCallback(KdVertexCallback, void*) { return 0; }
 void KD_ApplyVertexCallbacks(RenderVertex*) {}
-void KD_Clear(float, float, float) {}
 kd_bool KD_SetClipRect(int32_t, int32_t, int32_t, int32_t) { return 0; }
 void KD_ResetClipRect() {}
 kd_bool KD_SetRenderTarget(Bitmap*) { return 0; }
