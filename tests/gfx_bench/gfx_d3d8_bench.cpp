@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,20 +92,21 @@ void PumpMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-// Runs frames of `body` for about `seconds` and returns sprites per second.
+// Runs frames of `body` for about `seconds` (at least five) and returns sprites per second at the
+// median frame time, which other work on the machine disturbs less than the mean.
 template <typename Body>
 double Measure(int sprites, double seconds, Body body) {
-  body();  // warm-up
-  int frames = 0;
+  body();  // warm-up: buffers and textures reach the device
+  std::vector<double> frame_times;
   const double start = Now();
-  double elapsed = 0;
   do {
+    const double frame_start = Now();
     body();
-    ++frames;
-    if ((frames & 7) == 0) PumpMessages();
-    elapsed = Now() - start;
-  } while (elapsed < seconds);
-  return static_cast<double>(sprites) * frames / elapsed;
+    frame_times.push_back(Now() - frame_start);
+    PumpMessages();
+  } while (Now() - start < seconds || frame_times.size() < 5);
+  std::sort(frame_times.begin(), frame_times.end());
+  return sprites / frame_times[frame_times.size() / 2];
 }
 
 struct PluginHost {
@@ -199,7 +201,6 @@ int main(int argc, char** argv) {
     for (int i = 0; i < sprites; ++i) g_renderer->DrawQuad(alternate && (i & 1) ? &b : &a, &quads[i * 4]);
     g_renderer->EndFrame();
   };
-  fprintf(stderr, "measuring the plug-in...\n");
   const double plugin_one = Measure(sprites, seconds, [&] { plugin_frame(false); });
   const double plugin_two = Measure(sprites, seconds, [&] { plugin_frame(true); });
   g_renderer->ReleaseHardwareData(&a.hw);
@@ -253,8 +254,22 @@ int main(int argc, char** argv) {
   const float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0,
                                 -1.0f - 1.0f / kWidth, 1.0f + 1.0f / kHeight, 0, 1};
   RawDeviceState(device, projection);
-  auto raw_frame = [&](bool alternate) {
+  // `quads_per_draw` 0: the largest batch; otherwise that many quads per draw, each draw in a scene
+  // of its own as the plug-in does (this separates the batch policy from the plug-in's own cost).
+  auto raw_frame = [&](bool alternate, int quads_per_draw) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    if (quads_per_draw) {
+      device->SetTexture(0, textures[0]);
+      for (int first = 0; first < sprites; first += quads_per_draw) {
+        const int count = sprites - first < quads_per_draw ? sprites - first : quads_per_draw;
+        device->BeginScene();
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4 * count, 2 * count, indices.data(), D3DFMT_INDEX16,
+                                       &quads[static_cast<size_t>(first) * 4], sizeof(RenderVertex));
+        device->EndScene();
+      }
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+      return;
+    }
     device->BeginScene();
     if (!alternate) {
       device->SetTexture(0, textures[0]);
@@ -273,10 +288,9 @@ int main(int argc, char** argv) {
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
   };
-  fprintf(stderr, "measuring the raw loop...\n");
-  const double raw_one = Measure(sprites, seconds, [&] { raw_frame(false); });
-  fprintf(stderr, "  one texture done\n");
-  const double raw_two = Measure(sprites, seconds, [&] { raw_frame(true); });
+  const double raw_one = Measure(sprites, seconds, [&] { raw_frame(false, 0); });
+  const double raw_two = Measure(sprites, seconds, [&] { raw_frame(true, 0); });
+  const double raw_64 = Measure(sprites, seconds, [&] { raw_frame(false, 64); });
   device->SetTexture(0, nullptr);
   for (IDirect3DTexture8* texture : textures) {
     if (texture) texture->Release();
@@ -291,6 +305,8 @@ int main(int argc, char** argv) {
          raw_one, raw_one / plugin_one);
   printf("  alternating texture: plug-in %12.0f sprites/s   raw %12.0f sprites/s   raw/plug-in %.2f\n", plugin_two,
          raw_two, raw_two / plugin_two);
+  printf("  raw loop in the plug-in's batches (64 quads, a scene each): %12.0f sprites/s   raw64/plug-in %.2f\n",
+         raw_64, raw_64 / plugin_one);
   printf("  goal: one-texture ratio at most 1.25 -> %s\n", raw_one / plugin_one <= 1.25 ? "met" : "not met");
   return 0;
 }
