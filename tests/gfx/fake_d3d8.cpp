@@ -15,6 +15,16 @@ int FakeWorld::Count(const std::string& call) const {
 #define FAKE_STUB(name, params) \
   HRESULT STDMETHODCALLTYPE name params override { return D3DERR_INVALIDCALL; }
 
+// What every fake resource answers alike: no interfaces to query, no device to hand out, no data.
+#define FAKE_RESOURCE_BASICS                                                                \
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; } \
+  ULONG STDMETHODCALLTYPE AddRef() override;                                                \
+  ULONG STDMETHODCALLTYPE Release() override;                                               \
+  FAKE_STUB(GetDevice, (IDirect3DDevice8**))                                                \
+  FAKE_STUB(SetPrivateData, (REFGUID, const void*, DWORD, DWORD))                           \
+  FAKE_STUB(GetPrivateData, (REFGUID, void*, DWORD*))                                       \
+  FAKE_STUB(FreePrivateData, (REFGUID))
+
 class FakeDevice;
 
 // A surface: level 0 of a texture (its count is the texture's) or the device's back buffer.
@@ -27,13 +37,7 @@ class FakeSurface : public IDirect3DSurface8 {
         memory_(static_cast<size_t>(pitch_) * height, 0xCD) {}
   virtual ~FakeSurface() {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  FAKE_STUB(GetDevice, (IDirect3DDevice8**))
-  FAKE_STUB(SetPrivateData, (REFGUID, const void*, DWORD, DWORD))
-  FAKE_STUB(GetPrivateData, (REFGUID, void*, DWORD*))
-  FAKE_STUB(FreePrivateData, (REFGUID))
+  FAKE_RESOURCE_BASICS
   FAKE_STUB(GetContainer, (REFIID, void**))
   HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* desc) override {
     *desc = D3DSURFACE_DESC();
@@ -70,13 +74,7 @@ class FakeTexture : public IDirect3DTexture8 {
   FakeTexture(FakeDevice* device, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
   virtual ~FakeTexture() {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  FAKE_STUB(GetDevice, (IDirect3DDevice8**))
-  FAKE_STUB(SetPrivateData, (REFGUID, const void*, DWORD, DWORD))
-  FAKE_STUB(GetPrivateData, (REFGUID, void*, DWORD*))
-  FAKE_STUB(FreePrivateData, (REFGUID))
+  FAKE_RESOURCE_BASICS
   DWORD STDMETHODCALLTYPE SetPriority(DWORD) override { return 0; }
   DWORD STDMETHODCALLTYPE GetPriority() override { return 0; }
   void STDMETHODCALLTYPE PreLoad() override {}

@@ -11,16 +11,16 @@ namespace {
 
 HostStandIn* g_host = nullptr;
 
-std::string Format(const char* format, va_list args) {
+void Record(LoggedMessage::Kind kind, int32_t level, const char* format, va_list args) {
   char text[2048];
   vsnprintf(text, sizeof text, format, args);
-  return text;
+  g_host->messages.push_back({kind, level, text});
 }
 
 int32_t RecordPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  g_host->messages.push_back({LoggedMessage::kPrint, KD_LOG_INFO, Format(format, args)});
+  Record(LoggedMessage::kPrint, KD_LOG_INFO, format, args);
   va_end(args);
   return 0;
 }
@@ -28,7 +28,7 @@ int32_t RecordPrint(const char* format, ...) {
 int32_t RecordPrintEx(int32_t level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  g_host->messages.push_back({LoggedMessage::kPrintEx, level, Format(format, args)});
+  Record(LoggedMessage::kPrintEx, level, format, args);
   va_end(args);
   return 0;
 }
@@ -36,7 +36,7 @@ int32_t RecordPrintEx(int32_t level, const char* format, ...) {
 int32_t RecordPrintPopup(int32_t level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  g_host->messages.push_back({LoggedMessage::kPrintPopup, level, Format(format, args)});
+  Record(LoggedMessage::kPrintPopup, level, format, args);
   va_end(args);
   return 0;
 }
