@@ -118,7 +118,7 @@ class FakeSound final : public SoundImp {
   bool IsSupported() override { return true; }
   const char* GetName() override { return "fake"; }
   bool Init(EngineCore*, ProgramParameters*) override { return true; }
-  void Shutdown() override {}
+  void Shutdown() override { Note("sound Shutdown"); }
   bool LoadSoundFile(Sound*, const char*) override { return false; }
   void ReleaseSoundData(Sound*) override {}
   int32_t Op6(float) override { return 0; }

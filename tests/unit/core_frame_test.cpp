@@ -224,4 +224,33 @@ TEST_F(FrameTest, ExternalWindowIsNeverReinitialised) {
   EXPECT_EQ(g_core.reinit_requested, 0);
 }
 
+TEST_F(FrameTest, SoundTurnedBackOnIsStartedAgainOnce) {
+  // The program ran without sound and asks for it: without a usable sound library the null
+  // implementation takes over, and every registered sound is tried again.
+  char library[] = "no_such_sound_library.dll";
+  char name[] = "sounds/door";
+  g_core.soundimp_library = library;
+  g_core.sounds[1].name = name;
+  g_core.sound_count = 2;
+  program_.parameters.no_sound = 1;
+  g_render_parameters.no_sound = 1;
+  g_core.requested = g_render_parameters;
+  g_core.requested.no_sound = 0;
+  g_core.reinit_requested = 1;
+  KDI_Frame(16);
+  std::string all = Joined(Journal());
+  EXPECT_NE(all.find("sound Shutdown"), std::string::npos) << all;
+  EXPECT_EQ(program_.parameters.no_sound, 0);
+  EXPECT_EQ(g_render_parameters.no_sound, 0);
+  EXPECT_NE(g_core.soundimp, &sound_);
+  EXPECT_NE(g_core.soundimp, nullptr);
+  EXPECT_EQ(LogWith("No Sound Implementation available.\n").size(), 1u) << Joined(Texts());
+  EXPECT_EQ(LogWith("Unable to reload sound 'sounds/door'\n").size(), 1u);
+  EXPECT_EQ(all.find("ChangeDisplayMode"), std::string::npos) << "the display itself did not change";
+
+  g_core.reinit_requested = 1;
+  KDI_Frame(16);
+  EXPECT_EQ(LogWith("No Sound Implementation available.\n").size(), 1u) << "started again only when asked";
+}
+
 }  // namespace
