@@ -18,6 +18,15 @@ ProgramEvent MakeEvent(int32_t type) {
   return event;
 }
 
+// The pointer index is a byte; the position is truncated to whole pixels.
+ProgramEvent MakePointerEvent(int32_t type, int32_t pointer, float x, float y) {
+  ProgramEvent event = MakeEvent(type);
+  event.input.index = pointer & 0xFF;
+  event.input.x = static_cast<int32_t>(x);
+  event.input.y = static_cast<int32_t>(y);
+  return event;
+}
+
 void QueueOrDispatch(const ProgramEvent& event) {
   if (g_core.queue_input_events) {
     KDI_QueueEvent(event);
@@ -118,19 +127,13 @@ void KDI_PostPointerEvent(ProgramEvent event) {
 }
 
 void KDI_PostButtonEvent(int32_t type, int32_t pointer, int32_t code, float x, float y) {
-  ProgramEvent event = MakeEvent(type);
-  event.input.index = pointer & 0xFF;
-  event.input.x = static_cast<int32_t>(x);
-  event.input.y = static_cast<int32_t>(y);
+  ProgramEvent event = MakePointerEvent(type, pointer, x, y);
   event.input.code = static_cast<uint16_t>(code);
   KDI_PostPointerEvent(event);
 }
 
 void KDI_PostWheelEvent(int32_t type, int32_t pointer, int32_t delta, float x, float y) {
-  ProgramEvent event = MakeEvent(type);
-  event.input.index = pointer & 0xFF;
-  event.input.x = static_cast<int32_t>(x);
-  event.input.y = static_cast<int32_t>(y);
+  ProgramEvent event = MakePointerEvent(type, pointer, x, y);
   event.input.wheel = static_cast<int16_t>(delta);
   KDI_PostPointerEvent(event);
 }

@@ -40,6 +40,32 @@ Function FindExport(HMODULE library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
+// Loads a plug-in library and asks its export for the interface; kind names the plug-in kind in
+// the messages ("RendImp"). On success the library handle goes to *library.
+template <typename Interface>
+Interface* LoadInterface(const char* kind, const char* export_name, const char* name, HMODULE* library) {
+  HMODULE loaded = static_cast<HMODULE>(KDI_LoadPluginLibrary(name));
+  if (!loaded) {
+    KD_PrintEx(KD_LOG_ERROR, "[FATAL] %s Library not found or bad (error code %d).\n", kind,
+               static_cast<int>(GetLastError()));
+    return nullptr;
+  }
+  auto get_interface = FindExport<Interface* (*)(void)>(loaded, export_name);
+  if (!get_interface) {
+    KD_PrintEx(KD_LOG_ERROR, "[FATAL] %s Library, no %s function exported.\n", kind, export_name);
+    FreeLibrary(loaded);
+    return nullptr;
+  }
+  Interface* object = get_interface();
+  if (!object) {
+    KD_PrintEx(KD_LOG_ERROR, "[FATAL] %s Library, GetInterface failed.\n", kind);
+    FreeLibrary(loaded);  // nothing of it is in use
+    return nullptr;
+  }
+  *library = loaded;
+  return object;
+}
+
 // Refuses a Direct3D library that needs a newer DirectX than the one installed.
 bool DirectXAllows(const char* name) {
   uint32_t needed = KDI_DirectXNeededBy(name);
@@ -64,24 +90,9 @@ bool DirectXAllows(const char* name) {
 RendImp* BindRenderer(const char* name) {
   KD_PrintEx(KD_LOG_SYSTEM, "Using RendImp Library: '%s': ", name);
   if (!DirectXAllows(name)) return nullptr;
-  HMODULE library = static_cast<HMODULE>(KDI_LoadPluginLibrary(name));
-  if (!library) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] RendImp Library not found or bad (error code %d).\n",
-               static_cast<int>(GetLastError()));
-    return nullptr;
-  }
-  auto get_interface = FindExport<KdRendImpGetInterfaceFn>(library, KD_RENDIMP_EXPORT_NAME);
-  if (!get_interface) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] RendImp Library, no KALDE_RendImp_GetInterface function exported.\n");
-    FreeLibrary(library);
-    return nullptr;
-  }
-  RendImp* renderer = get_interface();
-  if (!renderer) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] RendImp Library, GetInterface failed.\n");
-    FreeLibrary(library);  // nothing of it is in use
-    return nullptr;
-  }
+  HMODULE library = nullptr;
+  RendImp* renderer = LoadInterface<RendImp>("RendImp", KD_RENDIMP_EXPORT_NAME, name, &library);
+  if (!renderer) return nullptr;
   if (!renderer->IsSupported()) {
     KD_PrintEx(KD_LOG_WARNING, "RendImp is not supported on this system.\n");
     FreeLibrary(library);
@@ -128,24 +139,9 @@ bool KDI_BindInput(const char* name) {
   KD_PrintEx(KD_LOG_SYSTEM, "InputImp Library: '%s'\n", name);
   int32_t slot = g_core.inputimp_count;
   if (slot < 0 || slot >= KD_MAX_INPUT_IMPS) return false;
-  HMODULE library = static_cast<HMODULE>(KDI_LoadPluginLibrary(name));
-  if (!library) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] InputImp Library not found or bad (error code %d).\n",
-               static_cast<int>(GetLastError()));
-    return false;
-  }
-  auto get_interface = FindExport<KdInputImpGetInterfaceFn>(library, KD_INPUTIMP_EXPORT_NAME);
-  if (!get_interface) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] InputImp Library, no KALDE_InputImp_GetInterface function exported.\n");
-    FreeLibrary(library);
-    return false;
-  }
-  InputImp* input = get_interface();
-  if (!input) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] InputImp Library, GetInterface failed.\n");
-    FreeLibrary(library);
-    return false;
-  }
+  HMODULE library = nullptr;
+  InputImp* input = LoadInterface<InputImp>("InputImp", KD_INPUTIMP_EXPORT_NAME, name, &library);
+  if (!input) return false;
   KD_PrintEx(KD_LOG_SYSTEM, "InputImp Library Loaded ok.\n");
   if (!input->IsSupported()) {
     KD_PrintEx(KD_LOG_WARNING, "InputImp is not supported on this system.\n");
@@ -161,24 +157,9 @@ bool KDI_BindInput(const char* name) {
 SoundImp* KDI_BindSound(const char* name) {
   if (!name) return nullptr;
   KD_PrintEx(KD_LOG_SYSTEM, "SoundImp Library: '%s'\n", name);
-  HMODULE library = static_cast<HMODULE>(KDI_LoadPluginLibrary(name));
-  if (!library) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] SoundImp Library not found or bad (error code %d).\n",
-               static_cast<int>(GetLastError()));
-    return nullptr;
-  }
-  auto get_interface = FindExport<KdSoundImpGetInterfaceFn>(library, KD_SOUNDIMP_EXPORT_NAME);
-  if (!get_interface) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] SoundImp Library, no KALDE_SoundImp_GetInterface function exported.\n");
-    FreeLibrary(library);
-    return nullptr;
-  }
-  SoundImp* sound = get_interface();
-  if (!sound) {
-    KD_PrintEx(KD_LOG_ERROR, "[FATAL] SoundImp Library, GetInterface failed.\n");
-    FreeLibrary(library);
-    return nullptr;
-  }
+  HMODULE library = nullptr;
+  SoundImp* sound = LoadInterface<SoundImp>("SoundImp", KD_SOUNDIMP_EXPORT_NAME, name, &library);
+  if (!sound) return nullptr;
   KD_PrintEx(KD_LOG_SYSTEM, "SoundImp Library Loaded ok.\n");
   // Binding again (sound reinitialisation) keeps one load of the library: the system counts
   // loads, and the previous implementation has been shut down by then.
