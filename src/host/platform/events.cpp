@@ -11,16 +11,9 @@ namespace {
 
 constexpr int32_t kFirstQueueCapacity = 32;
 
-ProgramEvent MakeEvent(int32_t type) {
-  ProgramEvent event;
-  memset(&event, 0, sizeof event);
-  event.type = type;
-  return event;
-}
-
 // The pointer index is a byte; the position is truncated to whole pixels.
 ProgramEvent MakePointerEvent(int32_t type, int32_t pointer, float x, float y) {
-  ProgramEvent event = MakeEvent(type);
+  ProgramEvent event = KDI_MakeEvent(type);
   event.input.index = pointer & 0xFF;
   event.input.x = static_cast<int32_t>(x);
   event.input.y = static_cast<int32_t>(y);
@@ -54,6 +47,13 @@ void RedrawRenderTargets() {
 
 }  // namespace
 
+ProgramEvent KDI_MakeEvent(int32_t type) {
+  ProgramEvent event;
+  memset(&event, 0, sizeof event);
+  event.type = type;
+  return event;
+}
+
 int32_t KDI_DispatchEvent(const ProgramEvent& event) {
   if (event.type == KD_EVENT_MAXIMISED) RedrawRenderTargets();
   ProgramInterface* program = g_program;
@@ -62,7 +62,7 @@ int32_t KDI_DispatchEvent(const ProgramEvent& event) {
 }
 
 int32_t KDI_SendRedrawTarget(Bitmap* bitmap) {
-  ProgramEvent event = MakeEvent(KD_EVENT_REDRAW_TARGET);
+  ProgramEvent event = KDI_MakeEvent(KD_EVENT_REDRAW_TARGET);
   event.ptr.args[0] = bitmap;
   return KDI_DispatchEvent(event);
 }
@@ -139,7 +139,7 @@ void KDI_PostWheelEvent(int32_t type, int32_t pointer, int32_t delta, float x, f
 }
 
 void KDI_PostKeyEvent(int32_t type, int32_t code) {
-  ProgramEvent event = MakeEvent(type);
+  ProgramEvent event = KDI_MakeEvent(type);
   event.input.index = code;
   if (code > 0 && code < KD_INPUT_CODE_COUNT) {
     if (type == KD_EVENT_KEY_DOWN) KD_SetKey(code, KD_KEY_STATE_DOWN);
@@ -149,14 +149,14 @@ void KDI_PostKeyEvent(int32_t type, int32_t code) {
 }
 
 void KDI_PostCharEvent(int32_t character) {
-  ProgramEvent event = MakeEvent(KD_EVENT_CHARACTER);
+  ProgramEvent event = KDI_MakeEvent(KD_EVENT_CHARACTER);
   event.input.index = character & 0xFF;
   KDI_DispatchEvent(event);
 }
 
 void KDI_PostActivationEvent(bool active) {
   if (g_core.quit) return;
-  ProgramEvent event = MakeEvent(KD_EVENT_ACTIVATION);
+  ProgramEvent event = KDI_MakeEvent(KD_EVENT_ACTIVATION);
   event.input.index = active ? 0 : 1;
   KDI_DispatchEvent(event);
 }

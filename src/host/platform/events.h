@@ -9,6 +9,9 @@
 
 #include "kalde/program.h"
 
+// An event of that type with every other byte zero.
+ProgramEvent KDI_MakeEvent(int32_t type);
+
 // Hands an event to the program: for event 12 every render target is redrawn first (event 17);
 // then OnEvent's answer, or 0 when no program with OnEvent is bound or the engine is not ready.
 int32_t KDI_DispatchEvent(const ProgramEvent& event);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "platform/events.h"
 #include "platform/input_state.h"
 
 namespace {
@@ -19,9 +20,7 @@ float Clamp(float value, float low, float high) { return value < low ? low : (va
 void SendToProgram(int32_t type, int32_t pointer, const float* position, int32_t code, int32_t prev_x, int32_t prev_y) {
   ProgramInterface* program = g_program;
   if (!program || !program->OnEvent) return;
-  ProgramEvent event;
-  memset(&event, 0, sizeof event);
-  event.input.type = type;
+  ProgramEvent event = KDI_MakeEvent(type);
   event.input.index = pointer;
   event.input.x = static_cast<int32_t>(position[0]);
   event.input.y = static_cast<int32_t>(position[1]);

@@ -21,13 +21,6 @@ constexpr size_t kDropTextSize = 512;
 float g_mouse_window_x = 0.0f;
 float g_mouse_window_y = 0.0f;
 
-ProgramEvent EmptyEvent(int32_t type) {
-  ProgramEvent event;
-  memset(&event, 0, sizeof event);
-  event.type = type;
-  return event;
-}
-
 LRESULT DefaultProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (g_core.external_window) return -1;
   return DefWindowProcA(window, message, wparam, lparam);
@@ -59,7 +52,7 @@ void HandleMaximised(LPARAM lparam) {
   if (!g_kd || g_core.external_window) return;
   int32_t width = LOWORD(lparam);
   int32_t height = HIWORD(lparam);
-  ProgramEvent event = EmptyEvent(KD_EVENT_MAXIMISED);
+  ProgramEvent event = KDI_MakeEvent(KD_EVENT_MAXIMISED);
   event.resize.width = static_cast<uint16_t>(width);
   event.resize.height = static_cast<uint16_t>(height);
   event.resize.maximised = 1;
@@ -82,7 +75,7 @@ void HandleDroppedFiles(HDROP drop) {
   KD_Print("Dropped file '%s'", path);
   for (char* c = path; *c; ++c)
     if (*c == '\\') *c = '/';
-  ProgramEvent event = EmptyEvent(KD_EVENT_NAMED);
+  ProgramEvent event = KDI_MakeEvent(KD_EVENT_NAMED);
   event.ptr.args[0] = const_cast<char*>(KD_EVENT_NAME_FILE_DRAGGED);
   event.ptr.args[1] = path;
   event.ptr.args[2] = point_text;
@@ -117,7 +110,7 @@ intptr_t KDI_WindowProcedure(void* window_handle, uint32_t message, uintptr_t wp
       return 0;
 
     case WM_CLOSE:
-      if (KDI_DispatchEvent(EmptyEvent(KD_EVENT_CLOSE_REQUESTED)) == KD_EVENT_REFUSE_CLOSE) return 0;
+      if (KDI_DispatchEvent(KDI_MakeEvent(KD_EVENT_CLOSE_REQUESTED)) == KD_EVENT_REFUSE_CLOSE) return 0;
       KD_Quit();
       return g_core.external_window ? 0 : 1;
 
@@ -160,7 +153,7 @@ intptr_t KDI_WindowProcedure(void* window_handle, uint32_t message, uintptr_t wp
 
     case WM_MOUSEMOVE: {
       RememberMousePosition(lparam);
-      ProgramEvent event = EmptyEvent(KD_EVENT_POINTER_MOVED);
+      ProgramEvent event = KDI_MakeEvent(KD_EVENT_POINTER_MOVED);
       event.input.x = static_cast<int32_t>(g_mouse_window_x);
       event.input.y = static_cast<int32_t>(g_mouse_window_y);
       KDI_PostPointerEvent(event);
