@@ -107,13 +107,13 @@ TEST_F(LogTest, ConsoleAndLoggingSwitches) {
   EXPECT_FALSE(KDI_LogIsActive());
   EXPECT_EQ(KDI_LogLineCount(), 0);
   EXPECT_EQ(KDI_LogLevelCount(KD_LOG_INFO), 0);
-  EXPECT_FALSE(folder_.Exists("user/logs"));
+  EXPECT_FALSE(folder_.Exists("user/logs/kalde-0001.log"));
   KDI_LogRelease();
   Start(true, false);
   KD_Print("memory only");
   EXPECT_EQ(Texts(), (std::vector<std::string>{"memory only"}));
   EXPECT_STREQ(KDI_LogPath(), "");
-  EXPECT_FALSE(folder_.Exists("user/logs"));
+  EXPECT_FALSE(folder_.Exists("user/logs/kalde-0001.log"));
 }
 
 // Configuration and pre-initialisation report before the log starts; their lines are kept.

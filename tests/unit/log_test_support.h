@@ -15,6 +15,8 @@ class LogTest : public kalde_fs_test::EngineFolderTest {
   void SetUp() override {
     EngineFolderTest::SetUp();
     KDI_LogRelease();  // lines are held until the start below
+    // Made here so that the start reports no new folders among the lines the tests count.
+    CreateDirectoryA(folder_.PathOf("user/logs").c_str(), nullptr);
   }
   void TearDown() override {
     KDI_LogRelease();

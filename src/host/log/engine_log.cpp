@@ -194,32 +194,36 @@ void KDI_LogAppendLine(int level, const char* text) {
 }
 
 void KDI_StartLog() {
-  std::vector<HeldLine> held;
   {
     EngineMutexScope lock(KD_MUTEX_PRINT);
-    held.swap(g_log.held);
     ClearLines();
     memset(g_log.level_counts, 0, sizeof g_log.level_counts);
     g_log.line_count = 0;
     g_log.verbose_level = g_core.logging_verbose_level;
     g_log.log_path[0] = '\0';
     g_log.write_to_file = false;
-    g_log.state = LogState::kInactive;
+    // Lines reported while the file is being set up are held with the earlier ones.
+    g_log.state = LogState::kNotStarted;
   }
-  if (!g_core.console) return;  // no file, no lines, no counts for the whole run
-  if (g_core.logging) {
-    if (!CreateLogFile()) {
+  bool active = g_core.console != 0;  // without the console nothing is logged: no file, lines or counts
+  if (active && g_core.logging) {
+    if (CreateLogFile()) {
+      g_log.write_to_file = true;
+    } else {
       g_log.log_path[0] = '\0';
-      KD_PrintEx(KD_LOG_WARNING, "Unable to allocate file for the logs.\n");  // the log is inactive: goes nowhere
-      return;
+      KD_PrintEx(KD_LOG_WARNING, "Unable to allocate file for the logs.\n");  // the log stays inactive: goes nowhere
+      active = false;
     }
-    g_log.write_to_file = true;
   }
   {
     EngineMutexScope lock(KD_MUTEX_PRINT);
-    g_log.state = LogState::kActive;
-    for (const HeldLine& line : held) AppendLine(line.level, line.text.c_str(), line.stamp);
+    std::vector<HeldLine> held;
+    held.swap(g_log.held);
+    g_log.state = active ? LogState::kActive : LogState::kInactive;
+    if (active)
+      for (const HeldLine& line : held) AppendLine(line.level, line.text.c_str(), line.stamp);
   }
+  if (!active) return;
   time_t now = time(nullptr);
   struct tm today;
   localtime_s(&today, &now);

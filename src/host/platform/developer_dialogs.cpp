@@ -33,10 +33,6 @@ HINSTANCE Instance() {
   return g_instance ? static_cast<HINSTANCE>(g_instance) : GetModuleHandleA(nullptr);
 }
 
-INT_PTR Show(DialogTemplate& dialog, DLGPROC procedure) {
-  return DialogBoxIndirectParamA(Instance(), dialog.Get(), static_cast<HWND>(g_core.window), procedure, 0);
-}
-
 void ReadField(HWND dialog, int id) {
   if (!GetDlgItemTextA(dialog, id, g_dialog_text, static_cast<int>(sizeof g_dialog_text))) g_dialog_text[0] = '\0';
 }
@@ -53,40 +49,53 @@ void AcceptComponent(ReadFn read) {
   KD_Print("Inherit: '%s'\n", g_dialog_text);
 }
 
-INT_PTR CALLBACK ValueEditorProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+void InitValueEditor(HWND dialog) {
+  SetDlgItemTextA(dialog, kValueEdit, g_dialog_text);
+  SetWindowTextA(dialog, g_dialog_title);
+  SetFocus(GetDlgItem(dialog, kValueEdit));
+}
+
+void AcceptValueEditor(HWND dialog) { ReadField(dialog, kValueEdit); }
+
+void InitComponentDialog(HWND dialog) {
+  SetDlgItemTextA(dialog, kNameEdit, g_dialog_text);
+  SetFocus(GetDlgItem(dialog, kNameEdit));
+}
+
+void AcceptComponentDialog(HWND dialog) {
+  AcceptComponent([dialog](int id) { ReadField(dialog, id); });
+}
+
+// What one dialog does when it opens and when OK is pressed; Cancel only closes it.
+struct DialogBehaviour {
+  void (*init)(HWND dialog);
+  void (*accept)(HWND dialog);
+};
+
+INT_PTR CALLBACK DeveloperDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    SetDlgItemTextA(dialog, kValueEdit, g_dialog_text);
-    SetWindowTextA(dialog, g_dialog_title);
-    SetFocus(GetDlgItem(dialog, kValueEdit));
-    return FALSE;  // the focus is set
+    SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+    reinterpret_cast<const DialogBehaviour*>(lparam)->init(dialog);
+    return FALSE;  // init set the focus where it wants it
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
-    ReadField(dialog, kValueEdit);
+  if (message != WM_COMMAND) return FALSE;
+  auto* behaviour = reinterpret_cast<const DialogBehaviour*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  if (LOWORD(wparam) == IDOK && behaviour) {
+    behaviour->accept(dialog);
     EndDialog(dialog, IDOK);
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) {
+  if (LOWORD(wparam) == IDCANCEL) {
     EndDialog(dialog, IDCANCEL);
     return TRUE;
   }
   return FALSE;
 }
 
-INT_PTR CALLBACK ComponentDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
-  if (message == WM_INITDIALOG) {
-    SetDlgItemTextA(dialog, kNameEdit, g_dialog_text);
-    return TRUE;
-  }
-  if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
-    AcceptComponent([dialog](int id) { ReadField(dialog, id); });
-    EndDialog(dialog, IDOK);
-    return TRUE;
-  }
-  if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) {
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
-  }
-  return FALSE;
+// Shows the dialog modally, owned by the game window.
+int Show(DialogTemplate& dialog, const DialogBehaviour& behaviour) {
+  return static_cast<int>(DialogBoxIndirectParamA(Instance(), dialog.Get(), static_cast<HWND>(g_core.window),
+                                                  DeveloperDialogProc, reinterpret_cast<LPARAM>(&behaviour)));
 }
 
 // Automated runs answer dialogs like popups; OK takes KALDE_TEST_DIALOG_TEXT as the typed text.
@@ -113,7 +122,8 @@ int KDI_RunValueEditor() {
                     ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 15, 303, 98);
   dialog.AddControl(DialogTemplate::kButton, IDOK, "OK", BS_PUSHBUTTON | WS_TABSTOP, 7, 120, 50, 14);
   dialog.AddControl(DialogTemplate::kButton, IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 260, 120, 50, 14);
-  return static_cast<int>(Show(dialog, ValueEditorProc));
+  static const DialogBehaviour kValueEditor = {InitValueEditor, AcceptValueEditor};
+  return Show(dialog, kValueEditor);
 }
 
 int KDI_RunComponentDialog() {
@@ -149,5 +159,6 @@ int KDI_RunComponentDialog() {
   dialog.AddControl(T::kButton, kActiveCheck, "Active", BS_AUTOCHECKBOX | WS_TABSTOP, 19, 106, 36, 10);
   dialog.AddControl(T::kStatic, T::kNoId, "Eg. is the button pressable", SS_LEFT, 76, 109, 125, 11);
   dialog.AddControl(T::kButton, kVisibleCheck, "Visible", BS_AUTOCHECKBOX | WS_TABSTOP, 19, 120, 35, 10);
-  return static_cast<int>(Show(dialog, ComponentDialogProc));
+  static const DialogBehaviour kComponentDialog = {InitComponentDialog, AcceptComponentDialog};
+  return Show(dialog, kComponentDialog);
 }
