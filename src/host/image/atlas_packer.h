@@ -5,7 +5,8 @@
 
 #include "kalde/resources.h"
 
-// Sets the atlas record up anew (empty name, NO_PADDING, its lock kept) and packs the bitmaps
+// Sets the atlas record up anew (its old heap name and pixels freed; an empty name, NO_PADDING,
+// its lock kept; has_alpha, as the gaps are transparent) and packs the bitmaps
 // into it in order, on shelves as tall as the tallest bitmap with a two-pixel gap, choosing the
 // smallest (then squarest) size from 32x32 to 2048x2048. Each bitmap's u0/v0/u1/v1 get its place.
 // False when there is nothing to pack. When the bitmaps fit no atlas up to 2048x2048 the set
