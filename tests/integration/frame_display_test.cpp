@@ -73,6 +73,14 @@ int ExpectSequence(const std::vector<std::string>& lines, const std::vector<std:
   return at;
 }
 
+// Runs the game with the plug-ins recording into the program's record; its lines.
+std::vector<std::string> RunRecorded(GameFolder& game, const std::string& gfx_extra = "") {
+  auto result = game.RunHost({}, 60000, SharedRecord(gfx_extra));
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  return RecordLines(game);
+}
+
 const char* const kScreenTransform = "gfx SetTransform 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
 
 TEST(FrameDisplay, StereoFramesPushedTransformAndDisplayChangeWithTheRecordingRenderer) {
@@ -80,10 +88,7 @@ TEST(FrameDisplay, StereoFramesPushedTransformAndDisplayChangeWithTheRecordingRe
   std::string id = boot_test::UniqueId("frameorder");
   SetUpGame(game, id, "quit_after=6\npush_at=5\ndisplay_change_after=4\ndisplay_change=800x600f\n",
             "features=\"RENDER_STEREO\"", kRecordingVariant, true);
-  auto result = game.RunHost({}, 60000, SharedRecord());
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 0);
-  auto lines = RecordLines(game);
+  auto lines = RunRecorded(game);
   std::string all = Joined(lines);
 
   // The resolution selection of the start: 800x600 is the first entry that fits a window.
@@ -127,10 +132,7 @@ TEST(FrameDisplay, AltEnterAndRequestRecreateWindowAndRendererWhenTheModeCannotC
   std::string id = boot_test::UniqueId("framealtenter");
   SetUpGame(game, id, "quit_after=9\nalt_enter_after=3\ndisplay_change_after=6\ndisplay_change=800x600w\n", "",
             "renderer_implementation=\"gfx_recording.dll\" resolutions=\"800x600\"", true);
-  auto result = game.RunHost({}, 60000, SharedRecord(";modes 800x600;fail ChangeDisplayMode always"));
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 0);
-  auto lines = RecordLines(game);
+  auto lines = RunRecorded(game, ";modes 800x600;fail ChangeDisplayMode always");
   std::string all = Joined(lines);
   // The key goes through the next message pump; the change follows that frame's present.
   ExpectSequence(lines,
@@ -151,10 +153,7 @@ TEST(FrameDisplay, RendererThatCannotStartAgainEndsTheHostCleanly) {
   GameFolder game("frame-reinit-fails");
   std::string id = boot_test::UniqueId("framereinitfails");
   SetUpGame(game, id, "quit_after=0\ndisplay_change_after=3\ndisplay_change=800x600f\n", "", kRecordingVariant, true);
-  auto result = game.RunHost({}, 60000, SharedRecord(";fail ChangeDisplayMode always;fail Init 2+"));
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 0);
-  auto lines = RecordLines(game);
+  auto lines = RunRecorded(game, ";fail ChangeDisplayMode always;fail Init 2+");
   std::string all = Joined(lines);
   ExpectSequence(lines,
                  {"display_change 800x600 windowed=0 result=1", "draw 3", "gfx EndFrame", "event 11",

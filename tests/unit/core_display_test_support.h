@@ -239,6 +239,20 @@ class DisplayTest : public kalde_log_test::LogTest {
     LogTest::TearDown();
   }
 
+  // Autoscaling on: the program asks for one size and draws at its reference size, on a back
+  // buffer of the given size.
+  void UseAutoscale(int32_t width, int32_t height, int32_t reference_width, int32_t reference_height,
+                    int32_t buffer_width, int32_t buffer_height) {
+    g_core.autoscale = 1;
+    program_.parameters.width = width;
+    program_.parameters.height = height;
+    program_.parameters.reference_width = reference_width;
+    program_.parameters.reference_height = reference_height;
+    g_render_parameters = program_.parameters;
+    g_screen.native_width = buffer_width;
+    g_screen.native_height = buffer_height;
+  }
+
   // The log lines that contain text.
   std::vector<std::string> LogWith(const std::string& text) const {
     std::vector<std::string> found;

@@ -192,16 +192,9 @@ TEST_F(FrameTest, DisplayChangeRequestedInUpdateIsAppliedAfterThePresent) {
 }
 
 TEST_F(FrameTest, AutoscaledProgramKeepsItsReferenceSizeAcrossADisplayChange) {
-  g_core.autoscale = 1;
-  program_.parameters.width = 1024;
-  program_.parameters.height = 768;
-  program_.parameters.reference_width = 1024;
-  program_.parameters.reference_height = 768;
-  g_render_parameters = program_.parameters;
+  UseAutoscale(1024, 768, 1024, 768, 1280, 720);
   g_render_parameters.width = 1280;
   g_render_parameters.height = 720;
-  g_screen.native_width = 1280;
-  g_screen.native_height = 720;
   g_core.requested = g_render_parameters;
   g_core.requested.width = 1920;
   g_core.requested.height = 1080;

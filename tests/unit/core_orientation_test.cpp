@@ -135,15 +135,7 @@ TEST_F(OrientationTest, NamesRotationsAndTheEasedChange) {
 TEST_F(OrientationTest, AutoscaleRetainingAspectRatioLetterboxesLeftAndRight) {
   char features[] = "AUTOSCALE,AUTOSCALE_RETAIN_ASPECT_RATIO";
   g_core.features = features;
-  g_core.autoscale = 1;
-  program_.parameters.width = 1280;
-  program_.parameters.height = 720;
-  program_.parameters.reference_width = 1024;
-  program_.parameters.reference_height = 768;
-  g_render_parameters = program_.parameters;
-  g_screen.native_width = 1280;
-  g_screen.native_height = 720;
-  g_screen.native_orientation = KD_ORIENTATION_LANDSCAPE_LEFT;
+  UseAutoscale(1280, 720, 1024, 768, 1280, 720);
 
   KDI_SetupAutoscale();
   EXPECT_EQ(g_core.autoscale, 1);
@@ -185,14 +177,7 @@ TEST_F(OrientationTest, AutoscaleRetainingAspectRatioLetterboxesLeftAndRight) {
 }
 
 TEST_F(OrientationTest, AutoscaleWithoutAspectStretchesBothWays) {
-  g_core.autoscale = 1;
-  program_.parameters.reference_width = 1024;
-  program_.parameters.reference_height = 768;
-  program_.parameters.width = 1280;
-  program_.parameters.height = 720;
-  g_render_parameters = program_.parameters;
-  g_screen.native_width = 1280;
-  g_screen.native_height = 720;
+  UseAutoscale(1280, 720, 1024, 768, 1280, 720);
   KDI_SetupAutoscale();
   EXPECT_FLOAT_EQ(g_core.autoscale_scale_x, 1.25f);
   EXPECT_FLOAT_EQ(g_core.autoscale_scale_y, 0.9375f);
@@ -215,13 +200,8 @@ TEST_F(OrientationTest, AutoscaleStaysOffWhenNothingToScale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_core.autoscale = 1;
+    UseAutoscale(640, 480, c.reference_width, c.reference_height, 640, 480);
     g_core.autoscale_scale_x = 7.0f;
-    program_.parameters.width = 640;
-    program_.parameters.height = 480;
-    program_.parameters.reference_width = c.reference_width;
-    program_.parameters.reference_height = c.reference_height;
-    g_render_parameters = program_.parameters;
     KDI_SetupAutoscale();
     EXPECT_EQ(g_core.autoscale, 0);
     EXPECT_EQ(g_core.autoscale_scale_x, 1.0f);
