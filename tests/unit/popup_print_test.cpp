@@ -87,6 +87,22 @@ TEST_F(PopupPrint, WorkerPopupsWaitForTheMainThread) {
   EXPECT_EQ(Popups().size(), 1u);
 }
 
+// With NON_BLOCKING_POPUPS a running game shows popups from a "Popup" thread and goes on at once.
+TEST_F(PopupPrint, NonBlockingPopupsRunOnTheirOwnThread) {
+  char features[] = "SHOW_FPS,NON_BLOCKING_POPUPS";
+  g_core.features = features;
+  g_core.ready = 1;
+  int result = KDI_Popup(KD_POPUP_WARNING, "shown by a thread");
+  EXPECT_EQ(KDI_WaitForThreads(100, 20), 0);
+  // Before the engine is up every popup blocks.
+  g_core.ready = 0;
+  int blocking = KDI_Popup(KD_POPUP_WARNING, "shown at once");
+  g_core.features = nullptr;
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(blocking, 4);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"FsTest Warning\tshown by a thread\t1", "KALDE Warning\tshown at once\t1"}));
+}
+
 // Cancel in a warning or error ends the process at once with -1 (255 as a shell sees it). The
 // death test's child answers Cancel; the parent never sees a popup.
 TEST(PopupCancel, EndsTheProcessWithMinusOne) {
