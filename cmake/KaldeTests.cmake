@@ -76,6 +76,8 @@ if(KALDE_INTEGRATION_SOURCES)
   target_link_libraries(kalde_integration_tests PRIVATE kalde_test_harness gtest_main)
   add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 kalde_probe ${KALDE_FIXTURES})
   kalde_add_wine_test(integration kalde_integration_tests)
+  # Each case boots the host under Wine (seconds apiece), so the whole executable gets longer.
+  set_tests_properties(integration PROPERTIES TIMEOUT 1200)
 endif()
 
 # The render plug-in's benchmark: loads gfx_d3d8.dll and d3d8.dll at run time; built, run on demand.
