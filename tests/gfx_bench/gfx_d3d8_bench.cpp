@@ -92,7 +92,7 @@ void PumpMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-// Runs frames of `body` for about `seconds` (at least five) and returns sprites per second at the
+// Runs frames of `body` for about `seconds` (at least three) and returns sprites per second at the
 // median frame time, which other work on the machine disturbs less than the mean.
 template <typename Body>
 double Measure(int sprites, double seconds, Body body) {
@@ -104,7 +104,7 @@ double Measure(int sprites, double seconds, Body body) {
     body();
     frame_times.push_back(Now() - frame_start);
     PumpMessages();
-  } while (Now() - start < seconds || frame_times.size() < 5);
+  } while (Now() - start < seconds || frame_times.size() < 3);
   std::sort(frame_times.begin(), frame_times.end());
   return sprites / frame_times[frame_times.size() / 2];
 }
@@ -141,29 +141,17 @@ void RawDeviceState(IDirect3DDevice8* device, const float* projection) {
   device->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(projection));
 }
 
-}  // namespace
+struct Figures {
+  double one_texture = 0, alternating = 0, batches_of_64 = 0;
+  void KeepBest(const Figures& other) {
+    one_texture = std::max(one_texture, other.one_texture);
+    alternating = std::max(alternating, other.alternating);
+    batches_of_64 = std::max(batches_of_64, other.batches_of_64);
+  }
+};
 
-int main(int argc, char** argv) {
-  const int sprites = argc > 1 ? atoi(argv[1]) : 5000;
-  const double seconds = argc > 2 ? atof(argv[2]) : 1.5;
-  if (sprites < 1 || seconds <= 0) {
-    fprintf(stderr, "usage: gfx_d3d8_bench [sprites per frame] [seconds per measurement]\n");
-    return 2;
-  }
-  char folder[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, folder, MAX_PATH);
-  std::string library_path(folder, length);
-  library_path = library_path.substr(0, library_path.find_last_of("\\/") + 1) + "gfx_d3d8.dll";
-  HMODULE library = LoadLibraryA(library_path.c_str());
-  auto get = library ? reinterpret_cast<KdRendImpGetInterfaceFn>(
-                           reinterpret_cast<void*>(GetProcAddress(library, KD_RENDIMP_EXPORT_NAME)))
-                     : nullptr;
-  g_renderer = get ? get() : nullptr;
-  if (!g_renderer) {
-    fprintf(stderr, "gfx_d3d8_bench: cannot load %s\n", library_path.c_str());
-    return 1;
-  }
-  HWND window = OpenWindow();
+// The plug-in as the host drives it: Init, uploads, frames of DrawQuad, release, Shutdown.
+bool MeasurePlugin(HWND window, const std::vector<RenderVertex>& quads, int sprites, double seconds, Figures* out) {
   PluginHost host;
   host.kd.Print = BenchPrint;
   host.kd.PrintEx = BenchPrintEx;
@@ -179,36 +167,34 @@ int main(int argc, char** argv) {
   host.parameters.height = kHeight;
   host.parameters.windowed = 1;
   g_renderer->SetEngineInterface(&host.kd);
-  if (!g_renderer->Init(&host.kd, host.core, &host.parameters)) {
-    fprintf(stderr, "gfx_d3d8_bench: the renderer did not start\n");
-    return 1;
-  }
+  if (!g_renderer->Init(&host.kd, host.core, &host.parameters)) return false;
   g_renderer->SetPerspective(0.1f, 0.5f, 1.0f);
-  printf("\n");
-
-  const std::vector<RenderVertex> quads = MakeQuads(sprites);
   Bitmap& a = host.core->bitmaps[0];
   Bitmap& b = host.core->bitmaps[1];
   std::vector<uint32_t> pixels_a, pixels_b;
-  if (!MakeTextureBitmap(&a, &pixels_a, "a", 0xFFFFFFFFu) || !MakeTextureBitmap(&b, &pixels_b, "b", 0xFF80FF80u)) {
-    fprintf(stderr, "gfx_d3d8_bench: upload failed\n");
-    return 1;
-  }
+  const bool uploaded =
+      MakeTextureBitmap(&a, &pixels_a, "a", 0xFFFFFFFFu) && MakeTextureBitmap(&b, &pixels_b, "b", 0xFF80FF80u);
   host.core->bitmap_count = 2;
-  auto plugin_frame = [&](bool alternate) {
+  auto frame = [&](bool alternate) {
     g_renderer->BeginFrame(KD_EYE_MONO);
     g_renderer->Clear(0, 0, 0);
     for (int i = 0; i < sprites; ++i) g_renderer->DrawQuad(alternate && (i & 1) ? &b : &a, &quads[i * 4]);
     g_renderer->EndFrame();
   };
-  const double plugin_one = Measure(sprites, seconds, [&] { plugin_frame(false); });
-  const double plugin_two = Measure(sprites, seconds, [&] { plugin_frame(true); });
+  if (uploaded) {
+    out->one_texture = Measure(sprites, seconds, [&] { frame(false); });
+    out->alternating = Measure(sprites, seconds, [&] { frame(true); });
+  }
   g_renderer->ReleaseHardwareData(&a.hw);
   g_renderer->ReleaseHardwareData(&b.hw);
   g_renderer->Shutdown();
+  return uploaded;
+}
 
-  // The raw loop: its own device on the same window, the same projection and states.
-  HMODULE d3d8 = LoadLibraryA("d3d8.dll");
+// The raw loop: its own device on the same window, the same states, quads drawn from client memory.
+bool MeasureRaw(HWND window, const std::vector<RenderVertex>& quads, int sprites, double seconds, int* batch_out,
+                Figures* out) {
+  static HMODULE d3d8 = LoadLibraryA("d3d8.dll");
   typedef IDirect3D8*(WINAPI * CreateFn)(UINT);
   CreateFn create = d3d8 ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(d3d8, "Direct3DCreate8")))
                          : nullptr;
@@ -224,8 +210,8 @@ int main(int argc, char** argv) {
   IDirect3DDevice8* device = nullptr;
   if (!direct3d || FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
                                                  &device))) {
-    fprintf(stderr, "gfx_d3d8_bench: no raw device\n");
-    return 1;
+    if (direct3d) direct3d->Release();
+    return false;
   }
   D3DCAPS8 caps;
   device->GetDeviceCaps(&caps);
@@ -288,25 +274,72 @@ int main(int argc, char** argv) {
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
   };
-  const double raw_one = Measure(sprites, seconds, [&] { raw_frame(false, 0); });
-  const double raw_two = Measure(sprites, seconds, [&] { raw_frame(true, 0); });
-  const double raw_64 = Measure(sprites, seconds, [&] { raw_frame(false, 64); });
+  out->one_texture = Measure(sprites, seconds, [&] { raw_frame(false, 0); });
+  out->alternating = Measure(sprites, seconds, [&] { raw_frame(true, 0); });
+  out->batches_of_64 = Measure(sprites, seconds, [&] { raw_frame(false, 64); });
+  *batch_out = batch;
   device->SetTexture(0, nullptr);
   for (IDirect3DTexture8* texture : textures) {
     if (texture) texture->Release();
   }
   device->Release();
   direct3d->Release();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int sprites = argc > 1 ? atoi(argv[1]) : 2000;
+  const double seconds = argc > 2 ? atof(argv[2]) : 1.5;
+  const int rounds = argc > 3 ? atoi(argv[3]) : 2;
+  if (sprites < 1 || seconds <= 0 || rounds < 1) {
+    fprintf(stderr, "usage: gfx_d3d8_bench [sprites per frame] [seconds per measurement] [rounds]\n");
+    return 2;
+  }
+  char folder[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, folder, MAX_PATH);
+  std::string library_path(folder, length);
+  library_path = library_path.substr(0, library_path.find_last_of("\\/") + 1) + "gfx_d3d8.dll";
+  HMODULE library = LoadLibraryA(library_path.c_str());
+  auto get = library ? reinterpret_cast<KdRendImpGetInterfaceFn>(
+                           reinterpret_cast<void*>(GetProcAddress(library, KD_RENDIMP_EXPORT_NAME)))
+                     : nullptr;
+  g_renderer = get ? get() : nullptr;
+  if (!g_renderer) {
+    fprintf(stderr, "gfx_d3d8_bench: cannot load %s\n", library_path.c_str());
+    return 1;
+  }
+  HWND window = OpenWindow();
+  const std::vector<RenderVertex> quads = MakeQuads(sprites);
+  // Rounds alternate between the two so that a busy moment of the machine does not favour one;
+  // each keeps its best figure.
+  Figures plugin, raw;
+  int batch = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Figures plugin_round, raw_round;
+    if (!MeasurePlugin(window, quads, sprites, seconds, &plugin_round)) {
+      fprintf(stderr, "gfx_d3d8_bench: the renderer did not start or upload\n");
+      return 1;
+    }
+    if (!MeasureRaw(window, quads, sprites, seconds, &batch, &raw_round)) {
+      fprintf(stderr, "gfx_d3d8_bench: no raw device\n");
+      return 1;
+    }
+    plugin.KeepBest(plugin_round);
+    raw.KeepBest(raw_round);
+  }
   DestroyWindow(window);
 
-  printf("gfx_d3d8 benchmark: %d sprites of %dx%d per frame, %.1f s per measurement, raw batches of %d quads\n",
-         sprites, kSpriteSize, kSpriteSize, seconds, batch);
-  printf("  one texture:         plug-in %12.0f sprites/s   raw %12.0f sprites/s   raw/plug-in %.2f\n", plugin_one,
-         raw_one, raw_one / plugin_one);
-  printf("  alternating texture: plug-in %12.0f sprites/s   raw %12.0f sprites/s   raw/plug-in %.2f\n", plugin_two,
-         raw_two, raw_two / plugin_two);
-  printf("  raw loop in the plug-in's batches (64 quads, a scene each): %12.0f sprites/s   raw64/plug-in %.2f\n",
-         raw_64, raw_64 / plugin_one);
-  printf("  goal: one-texture ratio at most 1.25 -> %s\n", raw_one / plugin_one <= 1.25 ? "met" : "not met");
+  printf("\ngfx_d3d8 benchmark: %d sprites of %dx%d per frame, %.1f s per measurement, best of %d rounds\n", sprites,
+         kSpriteSize, kSpriteSize, seconds, rounds);
+  printf("  one texture:         plug-in %10.0f sprites/s   raw (batches of %d) %10.0f   raw/plug-in %.2f\n",
+         plugin.one_texture, batch, raw.one_texture, raw.one_texture / plugin.one_texture);
+  printf("  alternating texture: plug-in %10.0f sprites/s   raw (batches of 1)     %10.0f   raw/plug-in %.2f\n",
+         plugin.alternating, raw.alternating, raw.alternating / plugin.alternating);
+  printf("  raw loop in the plug-in's batches (64 quads, a scene each): %10.0f   raw64/plug-in %.2f\n",
+         raw.batches_of_64, raw.batches_of_64 / plugin.one_texture);
+  printf("  goal: one-texture ratio at most 1.25 -> %s\n",
+         raw.one_texture / plugin.one_texture <= 1.25 ? "met" : "not met");
   return 0;
 }
