@@ -48,3 +48,14 @@ TEST(FsGame, FixtureGameUsesFoldersPaksAndUserFiles) {
   EXPECT_NE(log.find("] Opening new pak 'res://data.pak'.\n"), std::string::npos) << log;
   EXPECT_NE(log.find("] 0 files left open..\n"), std::string::npos) << log;
 }
+
+TEST(FsGame, PakToolListsArchivesAndRefusesOtherFiles) {
+  GameFolder game("fs-pak-tool");
+  ASSERT_TRUE(game.AddBinary("kalde_pak.exe"));
+  ASSERT_TRUE(game.WriteFile("sfx/boom.ogg", "boom"));
+  ASSERT_TRUE(Pack(game, "sfx", "sfx.pak"));
+  EXPECT_EQ(game.Run("kalde_pak.exe", {"list", "sfx.pak"}, 30000).exit_code, 0);
+  EXPECT_EQ(game.Run("kalde_pak.exe", {"list", "sfx/boom.ogg"}, 30000).exit_code, 1);
+  EXPECT_EQ(game.Run("kalde_pak.exe", {"pack", "missing", "x.pak"}, 30000).exit_code, 1);
+  EXPECT_EQ(game.Run("kalde_pak.exe", {}, 30000).exit_code, 2);
+}
