@@ -6,6 +6,7 @@
 #include "data/mutexes.h"
 #include "draw/transform.h"
 #include "font/font_file.h"
+#include "image/image_loader.h"
 #include "log/print.h"
 #include "platform/events.h"
 #include "platform/plugin_loader.h"
@@ -198,6 +199,8 @@ bool KDI_InitRenderer() {
   ProgramInterface* program = g_program;
   if (program) program->parameters.renderer_initialised = 1;
   g_core.pixel_order = g_rendimp->GetPixelOrder();
+  // Decoders deliver pixels in the order this renderer uploads them.
+  KDI_SetImagePixelOrder(g_core.pixel_order);
 
   ReuploadWork work = CollectReuploadWork();
   for (Bitmap* bitmap : work.render_targets) RecreateRenderTarget(bitmap);
