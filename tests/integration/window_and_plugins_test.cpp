@@ -125,7 +125,8 @@ TEST(WindowAndPlugins, WindowInputReachesTheProgramAndThePlugins) {
   std::string input = folder.ReadFile("input_record.txt");
   EXPECT_TRUE(Has(input, "GetInterface\nIsSupported\nInit\n")) << input;
   EXPECT_TRUE(Has(input, "SetActive 0\nSetActive 1\n")) << input;
-  EXPECT_TRUE(Has(input, "Shutdown")) << input;
+  ASSERT_TRUE(Has(input, "Shutdown")) << input;
+  EXPECT_EQ(input.substr(input.rfind("Shutdown")), "Shutdown\n") << "no call after its Shutdown";
   EXPECT_FALSE(Has(input, "Unload")) << "input libraries stay loaded";
   std::string sound = folder.ReadFile("snd_record.txt");
   EXPECT_TRUE(Has(sound, "Init")) << sound;
