@@ -25,18 +25,12 @@ int32_t RecordPrint(const char* format, ...) {
   return 0;
 }
 
-int32_t RecordPrintEx(int32_t level, const char* format, ...) {
+// PrintEx and PrintPopup share one shape; only the recorded kind differs.
+template <LoggedMessage::Kind kKind>
+int32_t RecordLeveled(int32_t level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  Record(LoggedMessage::kPrintEx, level, format, args);
-  va_end(args);
-  return 0;
-}
-
-int32_t RecordPrintPopup(int32_t level, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  Record(LoggedMessage::kPrintPopup, level, format, args);
+  Record(kKind, level, format, args);
   va_end(args);
   return 0;
 }
@@ -81,8 +75,8 @@ HostStandIn::HostStandIn() {
   program.kd = &kd;
   program.OnEvent = RecordEvent;
   kd.Print = RecordPrint;
-  kd.PrintEx = RecordPrintEx;
-  kd.PrintPopup = RecordPrintPopup;
+  kd.PrintEx = RecordLeveled<LoggedMessage::kPrintEx>;
+  kd.PrintPopup = RecordLeveled<LoggedMessage::kPrintPopup>;
   kd.Sleep = RecordSleep;
   kd.SetBlendMode = ForwardBlendMode;
   kd.SetFilterMode = ForwardFilterMode;
