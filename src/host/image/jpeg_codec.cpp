@@ -75,13 +75,9 @@ DecodeResult RunDecode(JpegReadContext* c, Bitmap* bitmap, const uint8_t* data, 
   c->created = true;
   jpeg_mem_src(&c->cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&c->cinfo, TRUE);
-  if (size_only) {
-    bitmap->width = int32_t(c->cinfo.image_width);
-    bitmap->height = int32_t(c->cinfo.image_height);
-    return kDecoded;
-  }
   bitmap->width = int32_t(c->cinfo.image_width);
   bitmap->height = int32_t(c->cinfo.image_height);
+  if (size_only) return kDecoded;
   // Checked before decompression starts: progressive pictures allocate whole-image buffers there.
   if (!KDI_ImageSizeAcceptable(c->cinfo.image_width, c->cinfo.image_height)) return kTooLarge;
 

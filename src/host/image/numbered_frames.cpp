@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "image/image_file_access.h"
 #include "image/image_loader.h"
@@ -37,17 +38,19 @@ bool KDI_FormatFrameFileName(char* out, size_t out_size, const char* pattern, in
 bool KDI_LoadNumberedFrameFiles(Bitmap* sequence, const char* pattern) {
   if (!sequence) return true;
   char name[kNameSize];
-  int32_t first = -1, count = 0, missing = 0, tolerance = kGapTolerance;
+  // The numbers found by the scan, so loading does not probe each file a second time.
+  std::vector<int32_t> numbers;
+  int32_t missing = 0, tolerance = kGapTolerance;
   for (int32_t number = 0; number <= kLastFrameNumber; ++number) {
     if (FrameFileExists(pattern, number, name)) {
-      if (first < 0) first = number;
       if (missing > 0) tolerance = kGapToleranceAfterGap;
       missing = 0;
-      ++count;
-    } else if (first >= 0 && ++missing > tolerance) {
+      numbers.push_back(number);
+    } else if (!numbers.empty() && ++missing > tolerance) {
       break;
     }
   }
+  int32_t count = int32_t(numbers.size());
   sequence->frames = nullptr;
   sequence->frame_count = 0;
   if (count == 0) {
@@ -62,10 +65,10 @@ bool KDI_LoadNumberedFrameFiles(Bitmap* sequence, const char* pattern) {
   sequence->frames = frames;
   sequence->frame_count = count;
   ImageLoader* loader = KDI_GetImageLoader();
-  int32_t loaded = 0;
-  for (int32_t number = first; number <= kLastFrameNumber && loaded < count; ++number) {
-    if (!FrameFileExists(pattern, number, name)) continue;
-    Bitmap* frame = &frames[loaded++];
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t number = numbers[size_t(i)];
+    KDI_FormatFrameFileName(name, kNameSize, pattern, number);
+    Bitmap* frame = &frames[i];
     loader->LoadImage(frame, name);
     frame->name = strdup(name);
     frame->frame_number = number;

@@ -69,13 +69,9 @@ DecodeResult RunDecode(PngReadContext* c, Bitmap* bitmap, int32_t pixel_order, b
   png_read_info(c->png, c->info);
   png_uint_32 width = png_get_image_width(c->png, c->info);
   png_uint_32 height = png_get_image_height(c->png, c->info);
-  if (size_only) {
-    bitmap->width = int32_t(width);
-    bitmap->height = int32_t(height);
-    return kDecoded;
-  }
   bitmap->width = int32_t(width);
   bitmap->height = int32_t(height);
+  if (size_only) return kDecoded;
   if (!KDI_ImageSizeAcceptable(width, height)) return kTooLarge;
 
   double file_gamma = kDefaultFileGamma;
