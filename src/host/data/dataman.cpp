@@ -10,13 +10,7 @@ namespace {
 
 const int32_t kFirstCapacity = 32;
 
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (copy) memcpy(copy, text, length + 1);
-  return copy;
-}
+char* CopyText(const char* text) { return text ? strdup(text) : nullptr; }
 
 char LowerAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
 

@@ -9,13 +9,6 @@ namespace {
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
-char* CopyText(const char* text) {
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (copy) memcpy(copy, text, length + 1);
-  return copy;
-}
-
 const char* FileNameOf(const KD_XMLReader* reader) { return reader->fileName ? reader->fileName : ""; }
 
 // A markup problem at the byte at `offset`, shown as `shown` with the text that follows it.
@@ -266,7 +259,7 @@ void KDI_XmlInit(KD_XMLReader* reader, const DataSource* source) {
 bool KDI_XmlOpenText(KD_XMLReader* reader, const char* name, const char* text, int32_t size) {
   KDI_XmlClose(reader);
   if (size < 0) size = 0;
-  reader->fileName = CopyText(name ? name : "");
+  reader->fileName = strdup(name ? name : "");
   reader->text = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
   reader->token = static_cast<char*>(malloc(KD_XML_TOKEN_SIZE));
   if (!reader->fileName || !reader->text || !reader->token) {
