@@ -24,10 +24,6 @@ constexpr QuadIndexList kQuadIndices;
 constexpr UINT kVertexStride = sizeof(RenderVertex);
 static_assert(sizeof(RenderVertex) == 24, "the device reads 24-byte vertices");
 
-IDirect3DBaseTexture8* BitmapTexture(const Bitmap* bitmap) {
-  return bitmap && bitmap->hw.ready ? static_cast<IDirect3DTexture8*>(bitmap->hw.texture) : nullptr;
-}
-
 }  // namespace
 
 void RendImpD3D8::Flush() {
@@ -55,7 +51,7 @@ void RendImpD3D8::AddQuad(const RenderVertex* quad) {
 
 void RendImpD3D8::DrawQuad(Bitmap* bitmap, const RenderVertex* quad) {
   if (!IsDrawingPossible() || !quad) return;
-  BindStageTexture(0, BitmapTexture(bitmap));
+  BindStageTexture(0, TextureOf(bitmap));
   AddQuad(quad);
 }
 
@@ -81,7 +77,7 @@ void RendImpD3D8::DrawIndexedTriangles(Bitmap* bitmap, const RenderVertex* verti
                                        const uint16_t* indices, int32_t index_count) {
   if (!IsDrawingPossible()) return;
   Flush();
-  BindStageTexture(0, BitmapTexture(bitmap));
+  BindStageTexture(0, TextureOf(bitmap));
   if (!vertices || !indices || vertex_count <= 0 || index_count < 3) return;
   if (FAILED(device_->BeginScene())) return;
   device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertex_count, index_count / 3, indices, D3DFMT_INDEX16,

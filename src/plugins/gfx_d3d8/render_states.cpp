@@ -240,9 +240,7 @@ void RendImpD3D8::SetShaderParameter(Shader* shader, int32_t index, const void* 
 
 void RendImpD3D8::SetShaderTexture(int32_t stage, Bitmap* bitmap) {
   if (!device_ok_ || !device_) return;
-  IDirect3DBaseTexture8* texture =
-      bitmap && bitmap->hw.ready ? static_cast<IDirect3DTexture8*>(bitmap->hw.texture) : nullptr;
-  BindStageTexture(stage, texture);
+  BindStageTexture(stage, TextureOf(bitmap));
 }
 
 void RendImpD3D8::ApplyShaderConstants(Shader* shader) {

@@ -17,6 +17,12 @@ typedef IDirect3D8*(WINAPI* Direct3DCreate8Fn)(UINT sdk_version);
 // Loads d3d8.dll on first use and calls its Direct3DCreate8; null when the system has none.
 IDirect3D8* WINAPI CreateSystemDirect3D8(UINT sdk_version);
 
+// A block's texture once its upload finished; null before that or without one.
+inline IDirect3DTexture8* TextureOf(const BitmapHardwareData& hw) {
+  return hw.ready ? static_cast<IDirect3DTexture8*>(hw.texture) : nullptr;
+}
+inline IDirect3DTexture8* TextureOf(const Bitmap* bitmap) { return bitmap ? TextureOf(bitmap->hw) : nullptr; }
+
 constexpr int kBatchQuads = 64;
 constexpr int kTextureStages = 8;
 

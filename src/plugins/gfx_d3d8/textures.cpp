@@ -9,10 +9,6 @@ namespace {
 
 const char* NameOf(const Bitmap* bitmap) { return bitmap->name ? bitmap->name : ""; }
 
-IDirect3DTexture8* TextureOf(const BitmapHardwareData& hw) {
-  return hw.ready ? static_cast<IDirect3DTexture8*>(hw.texture) : nullptr;
-}
-
 }  // namespace
 
 bool RendImpD3D8::HeldTextureFits(const BitmapHardwareData& hw, int32_t width, int32_t height,
@@ -176,7 +172,7 @@ bool RendImpD3D8::SetRenderTarget(Bitmap* bitmap) {
   Flush();
   // Direct3D sets the viewport to the whole new target, which ends any clip rectangle.
   clip_empty_ = false;
-  IDirect3DTexture8* texture = bitmap ? TextureOf(bitmap->hw) : nullptr;
+  IDirect3DTexture8* texture = TextureOf(bitmap);
   if (!texture) return UseBackBuffer();
   IDirect3DSurface8* surface = nullptr;
   if (FAILED(texture->GetSurfaceLevel(0, &surface))) {
