@@ -65,11 +65,7 @@ void KDI_ComputeAutoscale() {
 
   float target_width = static_cast<float>(g_screen.native_width);
   float target_height = static_cast<float>(g_screen.native_height);
-  ProgramInterface* program = g_program;
-  const ProgramParameters& parameters = program ? program->parameters : g_core.requested;
-  uint32_t program_orientation =
-      parameters.width <= parameters.height ? KD_ORIENTATION_PORTRAIT : KD_ORIENTATION_LANDSCAPE_LEFT;
-  if (program_orientation != g_screen.native_orientation) {
+  if (KDI_ProgramTurnedOnBuffer()) {
     float swap = target_width;
     target_width = target_height;
     target_height = swap;

@@ -132,15 +132,12 @@ void RunProgramFrame(RendImp* renderer, ProgramInterface* program, int32_t elaps
 }  // namespace
 
 void KDI_ScreenTransform(float matrix16[16]) {
-  ProgramInterface* program = g_program;
-  const ProgramParameters& parameters = program ? program->parameters : g_core.requested;
+  const ProgramParameters& parameters = KDI_ActiveParameters();
   float program_width = static_cast<float>(parameters.width);
   float program_height = static_cast<float>(parameters.height);
   float buffer_width = static_cast<float>(g_screen.native_width);
   float buffer_height = static_cast<float>(g_screen.native_height);
-  uint32_t program_orientation =
-      parameters.height < parameters.width ? KD_ORIENTATION_LANDSCAPE_LEFT : KD_ORIENTATION_PORTRAIT;
-  bool turned = program_orientation != g_screen.native_orientation;
+  bool turned = KDI_ProgramTurnedOnBuffer();
 
   float step[16];
   Translation(buffer_width * 0.5f, buffer_height * 0.5f, matrix16);

@@ -16,12 +16,19 @@ bool IsPortrait(int32_t orientation) {
   return orientation == KD_ORIENTATION_PORTRAIT || orientation == KD_ORIENTATION_PORTRAIT_UPSIDE_DOWN;
 }
 
-const ProgramParameters& ProgramOrRequested() {
+}  // namespace
+
+const ProgramParameters& KDI_ActiveParameters() {
   ProgramInterface* program = g_program;
   return program ? program->parameters : g_core.requested;
 }
 
-}  // namespace
+bool KDI_ProgramTurnedOnBuffer() {
+  const ProgramParameters& parameters = KDI_ActiveParameters();
+  uint32_t program_orientation =
+      parameters.height < parameters.width ? KD_ORIENTATION_LANDSCAPE_LEFT : KD_ORIENTATION_PORTRAIT;
+  return program_orientation != g_screen.native_orientation;
+}
 
 const char* KDI_OrientationName(int32_t orientation) {
   if (IsPortrait(orientation)) return "PORTRAIT";
@@ -39,7 +46,7 @@ float KDI_OrientationRotation(int32_t orientation) {
 }
 
 void KDI_ResolveOrientation() {
-  const ProgramParameters& reference = ProgramOrRequested();
+  const ProgramParameters& reference = KDI_ActiveParameters();
   bool reference_landscape = reference.reference_width > reference.reference_height;
   g_core.orientation_mode = reference_landscape ? kModeLandscape : kModePortrait;
   g_core.current_orientation = reference_landscape ? KD_ORIENTATION_LANDSCAPE_RIGHT : KD_ORIENTATION_PORTRAIT;
@@ -105,7 +112,7 @@ void KDI_AdvanceOrientationChange(float dt) {
 }
 
 void KDI_UpdateScreenOrientation() {
-  const ProgramParameters& parameters = ProgramOrRequested();
+  const ProgramParameters& parameters = KDI_ActiveParameters();
   g_core.orientation_mode = parameters.width > parameters.height ? kModeLandscape : kModePortrait;
   float from = KDI_OrientationRotation(g_core.current_orientation);
   if (g_core.target_orientation == g_core.current_orientation) {

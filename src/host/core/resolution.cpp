@@ -90,8 +90,7 @@ void VariantFallbackSize(const char* variant, int32_t* width, int32_t* height) {
 }
 
 void ReferenceSize(int32_t* width, int32_t* height) {
-  ProgramInterface* program = g_program;
-  const ProgramParameters& parameters = program ? program->parameters : g_core.requested;
+  const ProgramParameters& parameters = KDI_ActiveParameters();
   *width = parameters.reference_width;
   *height = parameters.reference_height;
 }

@@ -28,6 +28,10 @@ int32_t KDI_FailedDisplayRequests();
 
 // PreInit: native size and orientation of the display.
 void KDI_ResolveOrientation();
+// The running program's parameters, or the requested ones before a program is bound.
+const ProgramParameters& KDI_ActiveParameters();
+// Whether the program's orientation differs from the back buffer's, so its picture is turned.
+bool KDI_ProgramTurnedOnBuffer();
 // "PORTRAIT", "LANDSCAPE" or "UNKNOWN".
 const char* KDI_OrientationName(int32_t orientation);
 // Screen rotation in degrees that goes with an orientation (0, 180, -90, 90; 0 for others).

@@ -40,8 +40,9 @@ ThreadRecord* FindRecordLocked(uint32_t thread_id) {
   return nullptr;
 }
 
-// Caller holds the registry lock.
-ThreadRecord* AddRecordLocked(uint32_t thread_id) {
+// Caller holds the registry lock. The thread's record, made on first use.
+ThreadRecord* RecordLocked(uint32_t thread_id) {
+  if (ThreadRecord* found = FindRecordLocked(thread_id)) return found;
   if (g_record_count >= g_record_capacity) {
     int32_t capacity = g_record_capacity == 0 ? 32 : g_record_capacity * 2;
     if (capacity < g_record_count + 1) capacity = g_record_count + 1;
@@ -81,9 +82,7 @@ void NameCurrentThread(const char* name) {
   if (!g_registry_ready) return;
   char* copy = strdup(name);
   EnterCriticalSection(&g_registry_lock);
-  uint32_t id = GetCurrentThreadId();
-  ThreadRecord* record = FindRecordLocked(id);
-  if (!record) record = AddRecordLocked(id);
+  ThreadRecord* record = RecordLocked(GetCurrentThreadId());
   if (record) {
     free(record->name);
     record->name = copy;
@@ -137,8 +136,7 @@ ThreadRecord* KDI_CurrentThreadRecord() {
   if (!g_registry_ready) return nullptr;
   uint32_t id = GetCurrentThreadId();
   EnterCriticalSection(&g_registry_lock);
-  ThreadRecord* record = FindRecordLocked(id);
-  if (!record) record = AddRecordLocked(id);
+  ThreadRecord* record = RecordLocked(id);
   LeaveCriticalSection(&g_registry_lock);
   return record;
 }
