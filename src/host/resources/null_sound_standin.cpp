@@ -3,41 +3,7 @@
 #include "resources/null_sound.h"
 
 namespace {
-
-struct NullSoundImp final : SoundImp {
-  bool IsSupported() override { return true; }
-  const char* GetName() override { return "null"; }
-  bool Init(EngineCore*, ProgramParameters*) override { return true; }
-  void Shutdown() override {}
-  bool LoadSoundFile(Sound*, const char*) override { return false; }
-  void ReleaseSoundData(Sound*) override {}
-  int32_t Op6(float) override { return 0; }
-  KdSoundChannel KD_PlaySound(Sound*, float, float, float) override { return 0; }
-  void Op8(KdSoundChannel) override {}
-  void Op9(KdSoundChannel, float) override {}
-  void Op10(KdSoundChannel, float) override {}
-  void Op11(KdSoundChannel, float) override {}
-  void Op12(KdSoundChannel, float) override {}
-  void Op13(KdSoundChannel, float) override {}
-  bool Op14(KdSoundChannel) override { return false; }
-  int32_t Op15(KdSoundChannel) override { return 0; }
-  void Op16(KdSoundChannel, float, float) override {}
-  void PlayMusic(Sound*, float, float) override {}
-  bool StopMusic(float) override { return false; }
-  int32_t Op19(float) override { return 0; }
-  Sound* GetPlayingMusic() override { return nullptr; }
-  void SlideMusicVolume(float, float) override {}
-  void Op22(float) override {}
-  void BeginFrame() override {}
-  void EndFrame() override {}
-  int32_t Op25(float, float) override { return 0; }
-  void Op26(float) override {}
-  bool Op27(float) override { return false; }
-  int32_t Op28(float, float, float, float, float) override { return 0; }
-};
-
 NullSoundImp g_null_sound;
-
 }  // namespace
 
 SoundImp* KDI_NullSoundImp() { return &g_null_sound; }

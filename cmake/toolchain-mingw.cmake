@@ -1,0 +1,9 @@
+# Shared by both targets' toolchain files: Debian's mingw-w64 -posix compilers for KALDE_TRIPLE.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${KALDE_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KALDE_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${KALDE_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${KALDE_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
