@@ -147,18 +147,23 @@ TEST_F(FakeDeviceTest, ClipRectanglesSetViewportAndProjection) {
   EXPECT_TRUE(ProjectionIs(Projection(100, 100, 700, 500)));
 }
 
-TEST_F(FakeDeviceTest, ClipWithNoAreaDrawsNothingUntilTheClipChanges) {
+TEST_F(FakeDeviceTest, ClipWithNoAreaDrawsAndClearsNothingUntilTheClipChanges) {
   Open();
   const struct { int32_t x, y, width, height; } empty_clips[] = {
       {800, 0, 50, 50}, {0, 600, 50, 50}, {10, 10, 0, 50}, {10, 10, 50, -20}, {900, 900, 10, 10}};
   for (const auto& clip : empty_clips) {
+    // A clip with an area first: its viewport stays on the device and must not be cleared.
+    EXPECT_FALSE(renderer.SetClipRect(10, 10, 20, 20));
     world.Forget();
     EXPECT_FALSE(renderer.SetClipRect(clip.x, clip.y, clip.width, clip.height));
     EXPECT_EQ(0, world.Count("SetViewport"));
     DrawColorQuad();
     renderer.DrawLine(0, 0, 10, 10);
+    renderer.Clear(1.0f, 0.0f, 1.0f);
+    renderer.ClearDepth(0.5f);
     renderer.Flush();
     EXPECT_TRUE(world.draws.empty()) << clip.x << "," << clip.y << " " << clip.width << "x" << clip.height;
+    EXPECT_TRUE(world.clears.empty()) << clip.x << "," << clip.y << " " << clip.width << "x" << clip.height;
     renderer.ResetViewport();
     DrawColorQuad();
     renderer.Flush();

@@ -285,6 +285,7 @@ TEST_F(RealDeviceTest, ClipRectanglesKeepPixelsInPlace) {
   expected.Set(29, 22, 0x0000FFu);
   EXPECT_FALSE(renderer->SetClipRect(kWidth, 0, 10, 10));  // nothing of the target left
   DrawColour(QuadAt(0, 0, kWidth, kHeight, 0xFF00FF00u));
+  renderer->Clear(1.0f, 0.0f, 1.0f);  // the earlier clip's viewport must not be cleared either
   EXPECT_TRUE(renderer->SetClipRect(0, 0, kWidth, kHeight));
   DrawColour(QuadAt(40, 40, 1, 1, 0xFFFFFF00u));
   expected.Set(40, 40, 0xFFFF00u);

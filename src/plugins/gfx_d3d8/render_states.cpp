@@ -108,15 +108,17 @@ void RendImpD3D8::ResetViewport() {
   SetTargetProjection();
 }
 
+// A clear acts on the viewport, which still holds the last clip with an area; after a clip with
+// none it must touch nothing, like the draws.
 void RendImpD3D8::Clear(float red, float green, float blue) {
-  if (!device_ok_ || !device_) return;
+  if (!IsDrawingPossible()) return;
   Flush();
   const D3DCOLOR colour = 0xFF000000u | ChannelByte(red) << 16 | ChannelByte(green) << 8 | ChannelByte(blue);
   device_->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
 }
 
 void RendImpD3D8::ClearDepth(float depth) {
-  if (!device_ok_ || !device_) return;
+  if (!IsDrawingPossible()) return;
   Flush();
   device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, depth, 0);
 }

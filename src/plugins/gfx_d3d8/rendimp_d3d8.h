@@ -138,7 +138,8 @@ class RendImpD3D8 final : public RendImp {
   bool depth_test_ = false;
   bool depth_write_ = false;
   D3DMATRIX world_ = {};
-  // A clip rectangle with no area: nothing may be drawn until the next clip or viewport reset.
+  // A clip rectangle with no area: nothing may be drawn or cleared until the next clip or viewport
+  // reset. The device keeps the previous viewport meanwhile, so the flag alone stops the writes.
   bool clip_empty_ = false;
 
   // Drawing state: quads wait here until the texture changes, the batch is full or a flush.
