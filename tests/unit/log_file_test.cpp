@@ -130,6 +130,19 @@ TEST_F(LogTest, LinesBeforeTheStartAreKept) {
   EXPECT_EQ(KDI_LogLevelCount(KD_LOG_WARNING), 1);
 }
 
+// Held lines below the configured level are dropped uncounted, as lines reported later are.
+TEST_F(LogTest, HeldLinesBelowTheVerboseLevelAreNotCounted) {
+  KD_Print("info before the start");
+  KD_PrintEx(KD_LOG_WARNING, "warning before the start");
+  KD_PrintEx(KD_LOG_ERROR, "error before the start");
+  KD_PrintEx(9, "odd level before the start");
+  Start(true, true, KD_LOG_ERROR);
+  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_INFO), 0);
+  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_WARNING), 0);
+  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_ERROR), 2);  // the odd level counts as an error
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"error before the start", "odd level before the start"}));
+}
+
 TEST_F(LogTest, StoreKeepsTheNewestLinesBehindAMarker) {
   Start(true, false);
   int32_t first = KDI_LogLineAt(0)->sequence;  // "Logging started" is line 1

@@ -220,8 +220,11 @@ void KDI_StartLog() {
     std::vector<HeldLine> held;
     held.swap(g_log.held);
     g_log.state = active ? LogState::kActive : LogState::kInactive;
+    // A held line passed the message path's filter with the level known when it was reported;
+    // the configured level now decides, so the counts hold only what the log would have taken.
     if (active)
-      for (const HeldLine& line : held) AppendLine(line.level, line.text.c_str(), line.stamp);
+      for (const HeldLine& line : held)
+        if (line.level >= g_log.verbose_level) AppendLine(line.level, line.text.c_str(), line.stamp);
   }
   if (!active) return;
   time_t now = time(nullptr);
