@@ -149,6 +149,32 @@ TEST_F(FsDirectories, FindFilesUnderADeeperSearchPath) {
   EXPECT_EQ(kalde_fs_test::ReadEngineFile("sfx/b.ogg"), "x");
 }
 
+// A list filled again gives up its earlier names; records the host never filled are not freed.
+TEST_F(FsDirectories, FindFilesIntoAFilledListFreesItsNamesFirst) {
+  WriteRes("data/sfx/a.ogg", "x");
+  WriteRes("data/music/b.ogg", "x");
+  KD_AddSearchPath("res://data/", 0);
+  const int32_t before = KDI_FileListsHandedOut();
+  FileList list{};
+  ASSERT_TRUE(KD_FindFiles(&list, "sfx", "*.ogg", 0));
+  FileList stale = list;
+  ASSERT_TRUE(KD_FindFiles(&list, "music", "*.ogg", 0));
+  ASSERT_EQ(list.count, 1);
+  EXPECT_STREQ(list.names[0], "music/b.ogg");
+  EXPECT_EQ(KDI_FileListsHandedOut(), before + 1);
+  KD_FreeFileList(&stale);  // already freed by the second find: left alone
+  EXPECT_EQ(stale.count, 0);
+  EXPECT_FALSE(KD_FindFiles(&list, "nothing", "*.ogg", 0));  // finding nothing empties it too
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(KDI_FileListsHandedOut(), before);
+
+  FileList garbage{reinterpret_cast<char**>(0x5A5A5A50), 7};  // an uninitialised record
+  ASSERT_TRUE(KD_FindFiles(&garbage, "sfx", "*.ogg", 0));
+  EXPECT_STREQ(garbage.names[0], "sfx/a.ogg");
+  KD_FreeFileList(&garbage);
+  EXPECT_EQ(KDI_FileListsHandedOut(), before);
+}
+
 TEST_F(FsDirectories, FindFilesRefusalsExplainThemselves) {
   bool result = true;
   EXPECT_TRUE(Find("sfx", "a*.ogg", false, &result).empty());

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/engine.h"
@@ -112,6 +113,36 @@ void ListSearchPath(const char* search_path, const std::string& folder, const ch
   FindClose(find);
 }
 
+// The name arrays FindFiles handed out and FreeFileList has not taken back, with their counts.
+// A list is freed only through this record: a program may pass a FileList that was never filled
+// (stack garbage) or a copy of one already freed, and neither must reach free().
+SRWLOCK g_handed_out_lock = SRWLOCK_INIT;
+std::unordered_map<char**, int32_t> g_handed_out;
+
+void RecordHandedOut(char** names, int32_t count) {
+  AcquireSRWLockExclusive(&g_handed_out_lock);
+  g_handed_out[names] = count;
+  ReleaseSRWLockExclusive(&g_handed_out_lock);
+}
+
+// Frees the names the list holds when FindFiles handed them out, and empties the list.
+void ReleaseListNames(FileList* list) {
+  int32_t count = -1;
+  AcquireSRWLockExclusive(&g_handed_out_lock);
+  auto found = list->names ? g_handed_out.find(list->names) : g_handed_out.end();
+  if (found != g_handed_out.end()) {
+    count = found->second;
+    g_handed_out.erase(found);
+  }
+  ReleaseSRWLockExclusive(&g_handed_out_lock);
+  if (count >= 0) {
+    for (int32_t i = 0; i < count; ++i) free(list->names[i]);
+    free(list->names);
+  }
+  list->names = nullptr;
+  list->count = 0;
+}
+
 }  // namespace
 
 void KDI_CreateDiskDirectories(const char* disk_path) {
@@ -140,8 +171,7 @@ kd_bool KD_DeleteFile(const char* path) {
 
 kd_bool KD_FindFiles(FileList* list, const char* folder, const char* wildcard, kd_bool recurse) {
   if (!list) return 0;
-  list->names = nullptr;
-  list->count = 0;
+  ReleaseListNames(list);  // a list filled before is reused: its names go first
   if (!folder || !wildcard) return 0;
   char prefix[16];
   bool prefixed = KDI_GetTargetPrefix(folder, prefix, sizeof prefix);
@@ -183,13 +213,18 @@ kd_bool KD_FindFiles(FileList* list, const char* folder, const char* wildcard, k
   for (size_t i = 0; i < names.size(); ++i) array[i] = strdup(names[i].c_str());
   list->names = array;
   list->count = static_cast<int32_t>(names.size());
+  RecordHandedOut(array, list->count);
   return 1;
+}
+
+int32_t KDI_FileListsHandedOut() {
+  AcquireSRWLockShared(&g_handed_out_lock);
+  int32_t count = static_cast<int32_t>(g_handed_out.size());
+  ReleaseSRWLockShared(&g_handed_out_lock);
+  return count;
 }
 
 void KD_FreeFileList(FileList* list) {
   if (!list || list->count == 0) return;
-  for (int32_t i = 0; i < list->count; ++i) free(list->names[i]);
-  free(list->names);
-  list->names = nullptr;
-  list->count = 0;
+  ReleaseListNames(list);
 }

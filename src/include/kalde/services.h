@@ -25,7 +25,8 @@ struct FileHandle {
   OpenedFile* file;  /* 8 (16 on 64-bit): the open file object */
 };
 
-/* Names found by FindFiles, released by FreeFileList. The caller owns the record, the host the names. */
+/* Names found by FindFiles, released by FreeFileList. The caller owns the record, the host the names.
+ * FindFiles into a list that still holds names frees them first. */
 struct FileList {
   char** names;      /* paths relative to the search path they were found under */
   int32_t count;
