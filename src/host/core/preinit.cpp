@@ -12,6 +12,7 @@
 #include "core/resolution.h"
 #include "data/system_info.h"
 #include "draw/draw.h"
+#include "font/text.h"
 #include "fs/paths.h"
 #include "image/image_loader.h"
 #include "log/log.h"
@@ -33,6 +34,7 @@ void SetCoreDefaults(void* external_window) {
   g_core.default_cache_mode = CACHE_GPUMEM;
   g_core.default_pack_mode = PAD_TRANSPARENT;
   KDI_SetDrawingDefaults();
+  KDI_SetTextDefaults();
   if (external_window) {
     g_core.window = external_window;
     g_core.external_window = 1;

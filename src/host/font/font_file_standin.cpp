@@ -1,5 +1,4 @@
-// Stand-in until font files land: nothing is built or saved.
+// Stand-in until font atlases land: nothing is built.
 #include "font/font_file.h"
 
 kd_bool KDI_RecreateFontAtlas(Font*) { return 0; }
-kd_bool KD_SaveFont(Font*, const char*) { return 0; }

@@ -65,7 +65,9 @@ void CopyInto(uint32_t* atlas_pixels, int64_t atlas_width, const Bitmap* bitmap,
 
 }  // namespace
 
-bool KDI_PackBitmaps(Bitmap* atlas, Bitmap** bitmaps, int32_t count) {
+namespace {
+
+bool Pack(Bitmap* atlas, Bitmap** bitmaps, int32_t count, bool end_process_when_too_large) {
   if (!atlas) return false;
   SetUpAtlas(atlas);
   if (!bitmaps || count <= 0) {
@@ -116,7 +118,8 @@ bool KDI_PackBitmaps(Bitmap* atlas, Bitmap** bitmaps, int32_t count) {
                   "size %dx%d). All bitmaps need to fit into 1024x1024 atlas for 100%% "
                   "cross-platform compatibility.",
                   count, bitmaps[0]->width, bitmaps[0]->height);
-    exit(1);
+    if (end_process_when_too_large) exit(1);
+    return false;
   }
 
   KD_Print("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)\n", int(best_width),
@@ -146,3 +149,9 @@ bool KDI_PackBitmaps(Bitmap* atlas, Bitmap** bitmaps, int32_t count) {
            int(best_height));
   return true;
 }
+
+}  // namespace
+
+bool KDI_PackBitmaps(Bitmap* atlas, Bitmap** bitmaps, int32_t count) { return Pack(atlas, bitmaps, count, true); }
+
+bool KDI_TryPackBitmaps(Bitmap* atlas, Bitmap** bitmaps, int32_t count) { return Pack(atlas, bitmaps, count, false); }

@@ -12,3 +12,6 @@
 // False when there is nothing to pack. When the bitmaps fit no atlas up to 2048x2048 the set
 // cannot be delivered consistently: a popup, then the process ends with exit code 1.
 bool KDI_PackBitmaps(Bitmap* atlas, Bitmap** bitmaps, int32_t count);
+// The same for sets that come from outside files (font glyphs): bitmaps that fit no atlas are a
+// popup and a false result, never the end of the process.
+bool KDI_TryPackBitmaps(Bitmap* atlas, Bitmap** bitmaps, int32_t count);

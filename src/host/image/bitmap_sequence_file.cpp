@@ -20,43 +20,6 @@ const char kMagic[13] = "KD_Bm_Seq_v1";
 constexpr size_t kHeaderSize = 13 + 4 + 4 + 8 + 4;
 constexpr size_t kFrameRecordSize = 32;
 
-// Bounded reads over the file's bytes; any read past the end marks the reader failed.
-struct ByteReader {
-  const uint8_t* data;
-  size_t size;
-  size_t position;
-  bool failed;
-
-  size_t Remaining() const { return size - position; }
-  const uint8_t* Take(size_t length) {
-    if (failed || length > Remaining()) {
-      failed = true;
-      return nullptr;
-    }
-    const uint8_t* at = data + position;
-    position += length;
-    return at;
-  }
-  int32_t Int32() {
-    const uint8_t* at = Take(4);
-    return at ? int32_t(KDI_ReadLe32(at)) : 0;
-  }
-  float Float() {
-    int32_t bits = Int32();
-    float value;
-    memcpy(&value, &bits, 4);
-    return value;
-  }
-  // A fixed-size text field as a terminated string.
-  void Text(size_t length, char* out) {
-    const uint8_t* at = Take(length);
-    size_t n = 0;
-    if (at)
-      while (n < length && at[n]) out[n] = char(at[n]), ++n;
-    out[n] = '\0';
-  }
-};
-
 Bitmap* NewAtlasRecord() {
   Bitmap* atlas = static_cast<Bitmap*>(calloc(1, sizeof(Bitmap)));
   if (!atlas) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "kalde/resources.h"
 
@@ -49,3 +50,48 @@ inline uint32_t KDI_ReadLe32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 inline uint16_t KDI_ReadLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// Bounded reads over the file's bytes; any read past the end marks the reader failed.
+struct ByteReader {
+  const uint8_t* data;
+  size_t size;
+  size_t position;
+  bool failed;
+
+  size_t Remaining() const { return size - position; }
+  const uint8_t* Take(size_t length) {
+    if (failed || length > Remaining()) {
+      failed = true;
+      return nullptr;
+    }
+    const uint8_t* at = data + position;
+    position += length;
+    return at;
+  }
+  int32_t Int32() {
+    const uint8_t* at = Take(4);
+    return at ? int32_t(KDI_ReadLe32(at)) : 0;
+  }
+  uint16_t Uint16() {
+    const uint8_t* at = Take(2);
+    return at ? KDI_ReadLe16(at) : 0;
+  }
+  uint8_t Uint8() {
+    const uint8_t* at = Take(1);
+    return at ? *at : 0;
+  }
+  float Float() {
+    int32_t bits = Int32();
+    float value;
+    memcpy(&value, &bits, 4);
+    return value;
+  }
+  // A fixed-size text field as a terminated string.
+  void Text(size_t length, char* out) {
+    const uint8_t* at = Take(length);
+    size_t n = 0;
+    if (at)
+      while (n < length && at[n]) out[n] = char(at[n]), ++n;
+    out[n] = '\0';
+  }
+};
