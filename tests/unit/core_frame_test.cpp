@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -219,12 +220,17 @@ TEST_F(FrameTest, ExternalWindowIsNeverReinitialised) {
 
 TEST_F(FrameTest, SoundTurnedBackOnIsStartedAgainOnce) {
   // The program ran without sound and asks for it: without a usable sound library the null
-  // implementation takes over, and every registered sound is tried again.
+  // implementation takes over, and every sound the program holds is loaded again; a hibernating
+  // one waits until it is asked for.
   char library[] = "no_such_sound_library.dll";
-  char name[] = "sounds/door";
+  char held[] = "sounds/door";
+  char hibernating[] = "sounds/quiet";
   g_core.soundimp_library = library;
-  g_core.sounds[1].name = name;
+  g_core.sounds[0].name = hibernating;
+  g_core.sounds[1].name = held;
+  g_core.sounds[1].cache_mode = CACHE_GPUMEM;
   g_core.sound_count = 2;
+  g_core.music_playing = 1;
   program_.parameters.no_sound = 1;
   g_render_parameters.no_sound = 1;
   g_core.requested = g_render_parameters;
@@ -238,7 +244,12 @@ TEST_F(FrameTest, SoundTurnedBackOnIsStartedAgainOnce) {
   EXPECT_NE(g_core.soundimp, &sound_);
   EXPECT_NE(g_core.soundimp, nullptr);
   EXPECT_EQ(LogWith("No Sound Implementation available.\n").size(), 1u) << Joined(Texts());
-  EXPECT_EQ(LogWith("Unable to reload sound 'sounds/door'\n").size(), 1u);
+  ASSERT_NE(g_core.sounds[1].file_name, nullptr);
+  EXPECT_STREQ(g_core.sounds[1].file_name, "sounds/door.wav");
+  free(g_core.sounds[1].file_name);
+  g_core.sounds[1].file_name = nullptr;
+  EXPECT_EQ(g_core.sounds[0].file_name, nullptr);
+  EXPECT_EQ(g_core.music_playing, 0) << "the music ended with the implementation that played it";
   EXPECT_EQ(all.find("ChangeDisplayMode"), std::string::npos) << "the display itself did not change";
 
   g_core.reinit_requested = 1;

@@ -101,10 +101,16 @@ void KDI_ReinitSound() {
     g_core.soundimp = KDI_NullSoundImp();
   }
 
+  // The music ended with the implementation that played it.
+  g_core.music_playing = 0;
+
+  // Sounds the program holds are loaded into the new implementation. Hibernating sounds wait
+  // until they are asked for again (loading them now would load them twice then), and
+  // placeholders are never loaded.
   int32_t count = g_core.sound_count < KD_MAX_SOUNDS ? g_core.sound_count : KD_MAX_SOUNDS;
   for (int32_t i = 0; i < count; ++i) {
     Sound* sound_record = &g_core.sounds[i];
-    if (!sound_record->name) continue;
+    if (!sound_record->name || sound_record->name[0] == '!' || !(sound_record->cache_mode & CACHE_GPUMEM)) continue;
     if (!KDI_ResolveAndLoadSound(sound_record))
       KD_PrintEx(KD_LOG_WARNING, "Unable to reload sound '%s'\n", sound_record->name);
   }

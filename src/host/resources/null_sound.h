@@ -3,15 +3,15 @@
 
 #include "kalde/sound.h"
 
-// Every operation does nothing and reports nothing playing. Tests derive from it to note the
-// calls they care about.
+// Every operation does nothing: sound files "load" (so names resolve as they would with sound on),
+// nothing plays and no music is reported. Tests derive from it to note the calls they care about.
 class NullSoundImp : public SoundImp {
  public:
   bool IsSupported() override { return true; }
-  const char* GetName() override { return "null"; }
+  const char* GetName() override { return "SoundImp Null"; }
   bool Init(EngineCore*, ProgramParameters*) override { return true; }
   void Shutdown() override {}
-  bool LoadSoundFile(Sound*, const char*) override { return false; }
+  bool LoadSoundFile(Sound*, const char*) override { return true; }
   void ReleaseSoundData(Sound*) override {}
   int32_t Op6(float) override { return 0; }
   KdSoundChannel KD_PlaySound(Sound*, float, float, float) override { return 0; }
@@ -34,9 +34,9 @@ class NullSoundImp : public SoundImp {
   void EndFrame() override {}
   int32_t Op25(float, float) override { return 0; }
   void Op26(float) override {}
-  bool Op27(float) override { return false; }
+  bool Op27(float) override { return true; }
   int32_t Op28(float, float, float, float, float) override { return 0; }
 };
 
-// The one null implementation the host uses.
+// The one null implementation the host uses, made on first use.
 SoundImp* KDI_NullSoundImp();

@@ -1,4 +1,0 @@
-// Stand-in until the sound registry lands: no sound file is ever found.
-#include "resources/sound_loading.h"
-
-bool KDI_ResolveAndLoadSound(Sound*) { return false; }
