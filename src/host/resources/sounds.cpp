@@ -89,9 +89,8 @@ Sound* CreateSound(const char* name, bool counted_by_get) {
 
 void ReportTableFull() { KD_PrintPopup(KD_LOG_ERROR, " ! Kalde out of free sounds.\n"); }
 
-// Outside GET_SOUND: the new record's data is loaded with the given mode.
+// Outside GET_SOUND: the new record (cache mode 0) gets its data loaded with the given mode.
 void LoadNewSound(Sound* sound, int32_t mode) {
-  sound->cache_mode = 0;
   if (IsPlaceholder(sound->name)) {
     sound->cache_mode = static_cast<int8_t>(mode);  // placeholders never load
     return;
