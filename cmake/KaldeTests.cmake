@@ -95,3 +95,12 @@ if(KALDE_BENCH_SOURCES)
   add_executable(kalde_bench ${KALDE_BENCH_SOURCES})
   target_link_libraries(kalde_bench PRIVATE kalde_hostlib)
 endif()
+
+# The drawing front's benchmark: the host's DrawBitmap through the kd table against gfx_d3d8's
+# DrawQuad; built with the tests, run on demand (prints figures).
+file(GLOB KALDE_DRAW_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/draw_bench/*.cpp)
+if(KALDE_DRAW_BENCH_SOURCES)
+  add_executable(kalde_draw_bench ${KALDE_DRAW_BENCH_SOURCES})
+  target_link_libraries(kalde_draw_bench PRIVATE kalde_hostlib)
+  add_dependencies(kalde_draw_bench gfx_d3d8)
+endif()

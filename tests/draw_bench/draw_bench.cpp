@@ -1,0 +1,229 @@
+// Sprites through the host's drawing front against the same quads handed straight to the render
+// plug-in, run on demand:
+//   kalde_draw_bench.exe [sprites per frame] [seconds per measurement]
+// The front path calls DrawBitmap through the kd table, exactly as a program library does; the
+// direct path calls gfx_d3d8's DrawQuad with quads built beforehand. Both run the same frames on
+// the same device, in alternating rounds (the best of each is kept), with one texture and with
+// several bitmaps that share one atlas texture. The front should keep at least 0.9 of the direct
+// rate.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/kd_table.h"
+#include "data/mutexes.h"
+#include "data/threads.h"
+#include "draw/draw.h"
+#include "draw/transform.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kSpriteSize = 16;
+constexpr int kAtlasFrames = 8;  // bitmaps side by side in one atlas texture
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+HWND OpenWindow() {
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = WindowProcedure;
+  window_class.hInstance = GetModuleHandleA(nullptr);
+  window_class.lpszClassName = "kalde_draw_bench";
+  RegisterClassA(&window_class);
+  return CreateWindowA("kalde_draw_bench", "drawing front benchmark", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                       nullptr, nullptr, window_class.hInstance, nullptr);
+}
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+// Sprites per second at the median frame time of frames run for about `seconds`.
+template <typename Frame>
+double Measure(int sprites, double seconds, Frame frame) {
+  frame();  // warm-up
+  std::vector<double> times;
+  const double start = Now();
+  do {
+    const double frame_start = Now();
+    frame();
+    times.push_back(Now() - frame_start);
+    PumpMessages();
+  } while (Now() - start < seconds || times.size() < 3);
+  std::sort(times.begin(), times.end());
+  return sprites / times[times.size() / 2];
+}
+
+struct Sprite {
+  Bitmap* bitmap;
+  float x, y;
+};
+
+// The same pseudo-random field for both paths; `bitmaps` are used in turn.
+std::vector<Sprite> MakeSprites(int count, const std::vector<Bitmap*>& bitmaps) {
+  std::vector<Sprite> sprites;
+  uint32_t seed = 12345;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    float x = static_cast<float>((seed >> 8) % (kWidth - kSpriteSize));
+    seed = seed * 1103515245u + 12345u;
+    float y = static_cast<float>((seed >> 8) % (kHeight - kSpriteSize));
+    sprites.push_back({bitmaps[static_cast<size_t>(i) % bitmaps.size()], x, y});
+  }
+  return sprites;
+}
+
+// The quads DrawBitmap builds for those sprites, made once for the direct path.
+std::vector<RenderVertex> QuadsOf(const std::vector<Sprite>& sprites) {
+  std::vector<RenderVertex> quads;
+  for (const Sprite& s : sprites) {
+    const BitmapHardwareData& hw = s.bitmap->hw;
+    float w = static_cast<float>(s.bitmap->width), h = static_cast<float>(s.bitmap->height);
+    uint32_t c = 0xFFFFFFFFu;
+    quads.push_back({s.x, s.y, 0.5f, c, hw.u0, hw.v0});
+    quads.push_back({s.x + w, s.y, 0.5f, c, hw.u1, hw.v0});
+    quads.push_back({s.x, s.y + h, 0.5f, c, hw.u0, hw.v1});
+    quads.push_back({s.x + w, s.y + h, 0.5f, c, hw.u1, hw.v1});
+  }
+  return quads;
+}
+
+struct Figures {
+  double front = 0, direct = 0;
+};
+
+Figures MeasureBoth(RendImp* renderer, const std::vector<Sprite>& sprites, double seconds, int rounds) {
+  const std::vector<RenderVertex> quads = QuadsOf(sprites);
+  const int count = static_cast<int>(sprites.size());
+  KdTable* kd = g_kd;
+  auto front = [&] {
+    renderer->BeginFrame(KD_EYE_MONO);
+    renderer->Clear(0, 0, 0);
+    for (const Sprite& s : sprites) kd->DrawBitmap(s.bitmap, s.x, s.y);
+    renderer->EndFrame();
+  };
+  auto direct = [&] {
+    renderer->BeginFrame(KD_EYE_MONO);
+    renderer->Clear(0, 0, 0);
+    for (int i = 0; i < count; ++i) renderer->DrawQuad(sprites[i].bitmap, &quads[static_cast<size_t>(i) * 4]);
+    renderer->EndFrame();
+  };
+  Figures best;
+  for (int round = 0; round < rounds; ++round) {
+    best.front = std::max(best.front, Measure(count, seconds, front));
+    best.direct = std::max(best.direct, Measure(count, seconds, direct));
+  }
+  return best;
+}
+
+void Report(const char* label, const Figures& figures) {
+  double ratio = figures.direct > 0 ? figures.front / figures.direct : 0;
+  printf("%-28s front %10.0f sprites/s   direct %10.0f sprites/s   ratio %.3f %s\n", label, figures.front,
+         figures.direct, ratio, ratio >= 0.9 ? "(goal 0.9 met)" : "(below the goal 0.9)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int sprite_count = argc > 1 ? atoi(argv[1]) : 4000;
+  const double seconds = argc > 2 ? atof(argv[2]) : 1.0;
+  const int rounds = 3;
+
+  KDI_InitThreads();
+  KDI_CreateEngineMutexes();
+  g_core.main_thread = GetCurrentThreadId();
+  KDI_BuildEngineInterface();
+  g_kd = &g_kd_table;
+  g_core.kd = g_kd;
+  g_core.screen = &g_screen;
+  KDI_SetDrawingDefaults();
+
+  HWND window = OpenWindow();
+  PumpMessages();
+  g_core.window = window;
+  HMODULE library = LoadLibraryA("gfx_d3d8.dll");
+  auto get = library ? reinterpret_cast<KdRendImpGetInterfaceFn>(
+                           reinterpret_cast<void*>(GetProcAddress(library, KD_RENDIMP_EXPORT_NAME)))
+                     : nullptr;
+  RendImp* renderer = get ? get() : nullptr;
+  if (!renderer) {
+    fprintf(stderr, "gfx_d3d8.dll (beside the benchmark) could not be loaded\n");
+    return 1;
+  }
+  g_rendimp = renderer;
+  g_core.rendimp = renderer;
+  renderer->SetEngineInterface(g_kd);
+  g_render_parameters.width = kWidth;
+  g_render_parameters.height = kHeight;
+  g_render_parameters.windowed = 1;
+  if (!renderer->Init(g_kd, &g_core, &g_render_parameters)) {
+    fprintf(stderr, "gfx_d3d8 did not start a device\n");
+    return 1;
+  }
+  g_core.pixel_order = renderer->GetPixelOrder();
+  KD_SetPerspective(0.1f, 0.5f, 1.0f);
+  g_core.renderer_ready = 1;
+  KD_SetAlpha(1);
+  KD_SetColor(1, 1, 1);
+
+  // One bitmap with its own texture; an atlas whose frames share its texture, as sequence frames do.
+  std::vector<uint32_t> sprite_pixels(kSpriteSize * kSpriteSize, 0xFFFFFFFFu);
+  std::vector<uint32_t> atlas_pixels(kSpriteSize * kAtlasFrames * kSpriteSize, 0xFF80FF80u);
+  static Bitmap sprite = {}, atlas = {}, frames[kAtlasFrames] = {};
+  sprite.name = const_cast<char*>("sprite");
+  sprite.width = sprite.height = kSpriteSize;
+  sprite.pixels = sprite_pixels.data();
+  sprite.flags = KD_BITMAP_HAS_ALPHA;
+  sprite.load_state = KD_LOAD_READY;
+  atlas = sprite;
+  atlas.name = const_cast<char*>("atlas");
+  atlas.width = kSpriteSize * kAtlasFrames;
+  atlas.pixels = atlas_pixels.data();
+  if (!renderer->UploadBitmap(&sprite) || !renderer->UploadBitmap(&atlas)) {
+    fprintf(stderr, "the sprite textures could not be uploaded\n");
+    return 1;
+  }
+  std::vector<Bitmap*> atlas_frames;
+  const float frame_span = (atlas.hw.u1 - atlas.hw.u0) / kAtlasFrames;
+  for (int i = 0; i < kAtlasFrames; ++i) {
+    frames[i] = atlas;
+    frames[i].width = kSpriteSize;
+    frames[i].pixels = nullptr;
+    frames[i].hw.u0 = atlas.hw.u0 + frame_span * i;
+    frames[i].hw.u1 = frames[i].hw.u0 + frame_span;
+    atlas_frames.push_back(&frames[i]);
+  }
+
+  printf("%d sprites of %dx%d per frame, %d rounds of %.1f s, best of each kept\n", sprite_count, kSpriteSize,
+         kSpriteSize, rounds, seconds);
+  Report("one texture", MeasureBoth(renderer, MakeSprites(sprite_count, {&sprite}), seconds, rounds));
+  Report("eight bitmaps of one atlas", MeasureBoth(renderer, MakeSprites(sprite_count, atlas_frames), seconds, rounds));
+
+  renderer->ReleaseHardwareData(&sprite.hw);
+  renderer->ReleaseHardwareData(&atlas.hw);
+  renderer->Shutdown();
+  DestroyWindow(window);
+  return 0;
+}
