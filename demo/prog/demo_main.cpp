@@ -1,24 +1,54 @@
-// The KALDE demo game: a window whose clear colour cycles through the hues, with a few
-// rectangles orbiting the centre. Escape quits.
+// The KALDE demo game: sprites from image files, rotated and tinted, drawn over a clear colour
+// that cycles through the hues. Orbs joined by beams circle the centre; stars spin inside a render
+// target that keeps fading trails of them, and the target is laid over the screen additively.
+// A row of crates shows plain, partial and clipped bitmaps. Escape quits.
 #include <kalde/kalde.h>
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
+
+constexpr int kOrbs = 6;
+constexpr int kStars = 5;
+constexpr int kTrailSize = 256;
+constexpr float kTurn = 6.2831853f;
 
 ProgramInterface* g_program = nullptr;
 float g_seconds = 0.0f;
 int g_frames = 0;
 
+Bitmap* g_star = nullptr;
+Bitmap* g_orb = nullptr;
+Bitmap* g_beam = nullptr;
+Bitmap* g_crate = nullptr;
+Bitmap* g_trails = nullptr;  // render target: the stars' fading trails
+bool g_trails_fresh = true;  // a new or re-created target holds garbage until cleared
+
 KdTable* Kd() { return g_program->kd; }
+
+Bitmap* Sprite(const char* name) {
+  Bitmap* bitmap = Kd()->GetBitmap(name);
+  if (!bitmap) Kd()->PrintEx(KD_LOG_WARNING, "Demo: sprite '%s' is missing", name);
+  return bitmap;
+}
 
 kd_bool OnInit() {
   Kd()->Print("Demo: started at %dx%d", g_program->parameters.width, g_program->parameters.height);
+  g_star = Sprite("sprites/star");
+  g_orb = Sprite("sprites/orb");
+  g_beam = Sprite("sprites/beam");
+  g_crate = Sprite("sprites/crate");
+  g_trails = Kd()->CreateBitmap("demo/trails", kTrailSize, kTrailSize, KD_BITMAP_KIND_RENDER_TARGET);
   return 1;
 }
 
-void OnExit() { Kd()->Print("Demo: %d frames in %.1f seconds", g_frames, g_seconds); }
+void OnExit() {
+  Kd()->Print("Demo: %d frames in %.1f seconds", g_frames, g_seconds);
+  for (Bitmap* bitmap : {g_star, g_orb, g_beam, g_crate, g_trails})
+    if (bitmap) Kd()->ReleaseBitmap(bitmap);
+}
 
 void OnUpdate(float elapsed_seconds) {
   g_seconds += elapsed_seconds;
@@ -26,32 +56,119 @@ void OnUpdate(float elapsed_seconds) {
 }
 
 // A smooth walk around the colour wheel, kept away from black so the picture is always lit.
-void HueToColour(float hue, float* red, float* green, float* blue) {
+void HueToColour(float hue, float* rgb) {
   const float third = 2.0943951f;
-  *red = 0.55f + 0.45f * std::sin(hue);
-  *green = 0.55f + 0.45f * std::sin(hue + third);
-  *blue = 0.55f + 0.45f * std::sin(hue + 2 * third);
+  rgb[0] = 0.55f + 0.45f * std::sin(hue);
+  rgb[1] = 0.55f + 0.45f * std::sin(hue + third);
+  rgb[2] = 0.55f + 0.45f * std::sin(hue + 2 * third);
+}
+
+// The stars spin around the target's centre; the target is darkened a little every frame
+// instead of cleared, so each star drags a fading trail behind it.
+void DrawTrails() {
+  if (!g_trails || !Kd()->SetRenderTarget(g_trails)) return;
+  if (g_trails_fresh) {
+    Kd()->Clear(0, 0, 0);
+    g_trails_fresh = false;
+  }
+  Kd()->SetColor(0, 0, 0);
+  Kd()->SetAlpha(0.08f);
+  Kd()->DrawRect(0, 0, kTrailSize, kTrailSize);
+  Kd()->SetBlendMode(BLEND_ADD);
+  Kd()->SetAlpha(1.0f);
+  float rgb[3];
+  for (int i = 0; i < kStars; ++i) {
+    float angle = g_seconds * 1.7f + i * kTurn / kStars;
+    float radius = 70.0f + 30.0f * std::sin(g_seconds * 0.9f + i);
+    HueToColour(g_seconds + i * 1.2f, rgb);
+    Kd()->SetColor(rgb[0], rgb[1], rgb[2]);
+    Kd()->DrawBitmapRotated(g_star, kTrailSize * 0.5f + std::cos(angle) * radius,
+                            kTrailSize * 0.5f + std::sin(angle) * radius, g_seconds * 3.0f + i, 0.6f);
+  }
+  Kd()->SetBlendMode(BLEND_ALPHA);
+  Kd()->SetRenderTarget(nullptr);
+}
+
+// The trail target stretched over the middle of the screen and added to what is there.
+void DrawTrailsOnScreen(float centre_x, float centre_y) {
+  if (!g_trails) return;
+  const float half = 240.0f;
+  const RenderVertex quad[4] = {{centre_x - half, centre_y - half, 0.5f, 0xFFFFFFFFu, 0, 0},
+                                {centre_x + half, centre_y - half, 0.5f, 0xFFFFFFFFu, 1, 0},
+                                {centre_x - half, centre_y + half, 0.5f, 0xFFFFFFFFu, 0, 1},
+                                {centre_x + half, centre_y + half, 0.5f, 0xFFFFFFFFu, 1, 1}};
+  Kd()->SetBlendMode(BLEND_ADD);
+  Kd()->DrawBitmapQuad(g_trails, quad);
+  Kd()->SetBlendMode(BLEND_ALPHA);
+}
+
+// Orbs on a wobbling ring, each joined to the next by a beam that fades from one's colour to the
+// other's.
+void DrawOrbRing(float centre_x, float centre_y) {
+  float points[kOrbs][2];
+  float colours[kOrbs][4];
+  for (int i = 0; i < kOrbs; ++i) {
+    float angle = g_seconds * 0.6f + i * kTurn / kOrbs;
+    float radius = 200.0f + 20.0f * std::sin(g_seconds * 2.0f + i * 2.0f);
+    points[i][0] = centre_x + std::cos(angle) * radius;
+    points[i][1] = centre_y + std::sin(angle) * radius;
+    HueToColour(g_seconds * 0.8f + i * 1.05f, colours[i]);
+    colours[i][3] = 0.8f;
+  }
+  Kd()->SetBlendMode(BLEND_ADD);
+  for (int i = 0; i < kOrbs; ++i) {
+    int next = (i + 1) % kOrbs;
+    Kd()->DrawBitmapBeam(g_beam, points[i], points[next], 14.0f, 14.0f, colours[i], colours[next]);
+  }
+  Kd()->SetBlendMode(BLEND_ALPHA);
+  Kd()->SetAlpha(1.0f);
+  for (int i = 0; i < kOrbs; ++i) {
+    Kd()->SetColor(colours[i][0], colours[i][1], colours[i][2]);
+    float pulse = 1.0f + 0.25f * std::sin(g_seconds * 4.0f + i);
+    if (g_orb) {
+      Kd()->DrawBitmapRotated(g_orb, points[i][0], points[i][1], 0.0f, pulse);
+    } else {  // the picture is missing: a square still shows where it would be
+      Kd()->DrawRect(points[i][0] - 12.0f * pulse, points[i][1] - 12.0f * pulse, 24.0f * pulse, 24.0f * pulse);
+    }
+  }
+}
+
+// Crates along the bottom: whole, rocking, half of one, and one sliding through a clip window.
+void DrawCrates(float width, float height) {
+  if (!g_crate) return;
+  Kd()->SetColor(1, 1, 1);
+  Kd()->SetAlpha(1);
+  float y = height - 56.0f;
+  Kd()->DrawBitmap(g_crate, 24.0f, y);
+  Kd()->DrawBitmapRotated(g_crate, 92.0f, y + 16.0f, 0.3f * std::sin(g_seconds * 2.0f), 1.0f);
+  Kd()->DrawBitmapPart(g_crate, 128.0f, y, 0, 0, g_crate->width * 0.5f, static_cast<float>(g_crate->height));
+  Kd()->SetColor(0.2f, 0.2f, 0.2f);
+  Kd()->DrawRect(width - 200.0f, y - 4.0f, 176.0f, 40.0f);
+  Kd()->SetColor(1, 1, 1);
+  Kd()->SetClipRect(static_cast<int32_t>(width) - 196, static_cast<int32_t>(y), 168, 32);
+  float slide = std::fmod(g_seconds * 80.0f, 220.0f);
+  Kd()->DrawBitmap(g_crate, width - 230.0f + slide, y);
+  Kd()->ResetClipRect();
+  Kd()->DrawLine(24.0f, height - 12.0f, width - 24.0f, height - 12.0f);
 }
 
 void OnDraw(float) {
-  float red, green, blue;
-  HueToColour(g_seconds * 0.8f, &red, &green, &blue);
-  Kd()->Clear(red * 0.5f, green * 0.5f, blue * 0.5f);
+  const float width = static_cast<float>(g_program->parameters.width);
+  const float height = static_cast<float>(g_program->parameters.height);
+  DrawTrails();
 
-  const float centre_x = g_program->parameters.width * 0.5f;
-  const float centre_y = g_program->parameters.height * 0.5f;
-  for (int i = 0; i < 6; ++i) {
-    float angle = g_seconds * 1.3f + i * 1.0471976f;
-    HueToColour(g_seconds * 0.8f + 3.14159f + i * 0.5f, &red, &green, &blue);
-    Kd()->SetColor(red, green, blue);
-    Kd()->SetAlpha(1.0f);
-    Kd()->DrawRect(centre_x + std::cos(angle) * 160.0f - 24.0f, centre_y + std::sin(angle) * 160.0f - 24.0f,
-                   48.0f, 48.0f);
-  }
+  float background[3];
+  HueToColour(g_seconds * 0.8f, background);
+  Kd()->Clear(background[0] * 0.5f, background[1] * 0.5f, background[2] * 0.5f);
+  DrawTrailsOnScreen(width * 0.5f, height * 0.5f);
+  DrawOrbRing(width * 0.5f, height * 0.5f);
+  DrawCrates(width, height);
 }
 
 int32_t OnEvent(ProgramEvent event) {
   if (event.type == KD_EVENT_KEY_DOWN && event.input.index == 27) Kd()->Quit();
+  // The renderer re-created the target (lost device, display change): its pixels are gone.
+  if (event.type == KD_EVENT_REDRAW_TARGET) g_trails_fresh = true;
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "data/threads.h"
 #include "draw/draw.h"
 #include "draw/transform.h"
+#include "harness/plain_window.h"
 
 namespace {
 
@@ -29,20 +30,6 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kSpriteSize = 16;
 constexpr int kAtlasFrames = 8;  // bitmaps side by side in one atlas texture
-
-LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
-HWND OpenWindow() {
-  WNDCLASSA window_class = {};
-  window_class.lpfnWndProc = WindowProcedure;
-  window_class.hInstance = GetModuleHandleA(nullptr);
-  window_class.lpszClassName = "kalde_draw_bench";
-  RegisterClassA(&window_class);
-  return CreateWindowA("kalde_draw_bench", "drawing front benchmark", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                       nullptr, nullptr, window_class.hInstance, nullptr);
-}
 
 double Now() {
   static LARGE_INTEGER frequency = [] {
@@ -160,8 +147,7 @@ int main(int argc, char** argv) {
   g_core.screen = &g_screen;
   KDI_SetDrawingDefaults();
 
-  HWND window = OpenWindow();
-  PumpMessages();
+  HWND window = kalde_test::OpenPlainWindow("drawing front benchmark", kWidth, kHeight);
   g_core.window = window;
   HMODULE library = LoadLibraryA("gfx_d3d8.dll");
   auto get = library ? reinterpret_cast<KdRendImpGetInterfaceFn>(

@@ -15,7 +15,12 @@ using kalde_test::GameFolder;
 namespace {
 
 // The demo's resource folder lies in the source tree; builds live in build/<tree>/bin below it.
-std::string DemoConfig() { return kalde_test::ReadFileText(kalde_test::BinaryDir() + "\\..\\..\\..\\demo\\game\\prog.xml"); }
+std::string DemoFile(const std::string& relative) {
+  return kalde_test::ReadFileText(kalde_test::BinaryDir() + "\\..\\..\\..\\demo\\game\\" + relative);
+}
+std::string DemoConfig() { return DemoFile("prog.xml"); }
+
+const char* const kDemoSprites[] = {"sprites/star.png", "sprites/orb.png", "sprites/beam.png", "sprites/crate.png"};
 
 // The colour at the centre of the window's client area as the screen shows it.
 COLORREF CentreColour(HWND window) {
@@ -37,6 +42,11 @@ TEST(Demo, AnimatesItsClearColourAndQuitsOnEscape) {
   ASSERT_TRUE(game.AddBinary("gfx_d3d8.dll"));
   ASSERT_TRUE(game.AddBinary("kalde_demo.dll", "prog.dll"));
   ASSERT_TRUE(game.WriteFile("prog.xml", config));
+  for (const char* sprite : kDemoSprites) {
+    std::string picture = DemoFile(sprite);
+    ASSERT_FALSE(picture.empty()) << sprite;
+    ASSERT_TRUE(game.WriteFile(sprite, picture));
+  }
 
   kalde_test::RunResult result;
   std::atomic<bool> ended(false);

@@ -16,6 +16,7 @@
 
 #include "core/engine.h"
 #include "core/kd_table.h"
+#include "core_reset.h"
 #include "log_test_support.h"
 #include "resources/null_sound.h"
 
@@ -161,17 +162,7 @@ class DisplayTest : public kalde_log_test::LogTest {
     saved_render_parameters_ = g_render_parameters;
     saved_rendimp_ = g_rendimp;
     saved_kd_ = g_kd;
-    // A clean record that keeps what the set-up above made: mutexes, thread, search paths.
-    std::unique_ptr<EngineCore> fresh(new EngineCore());
-    memcpy(fresh->named_mutexes, g_core.named_mutexes, sizeof fresh->named_mutexes);
-    fresh->program_mutexes = g_core.program_mutexes;
-    fresh->search_paths = g_core.search_paths;
-    fresh->main_thread = g_core.main_thread;
-    g_core = *fresh;
-    KDI_BuildEngineInterface();
-    g_kd = &g_kd_table;
-    g_core.kd = g_kd;
-    g_core.screen = &g_screen;
+    kalde_core_test::ResetCoreKeepingThreads();
     Journal().clear();
     Script() = ProgramScript();
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "draw_test_support.h"
+#include "harness/plain_window.h"
 #include "image/png_codec.h"
 
 using kalde_draw_test::DrawTest;
@@ -19,23 +20,6 @@ constexpr int kHeight = 96;
 constexpr int kTolerance = 6;
 
 std::string PicturesFolder() { return kalde_test::BinaryDir() + "\\..\\..\\..\\tests\\unit\\pictures\\"; }
-
-LRESULT CALLBACK PlainWindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
-HWND OpenWindow() {
-  WNDCLASSA window_class = {};
-  window_class.lpfnWndProc = PlainWindowProcedure;
-  window_class.hInstance = GetModuleHandleA(nullptr);
-  window_class.lpszClassName = "kalde_draw_scene";
-  RegisterClassA(&window_class);
-  HWND window = CreateWindowA("kalde_draw_scene", "draw scene", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                              nullptr, nullptr, window_class.hInstance, nullptr);
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  return window;
-}
 
 // Pixels as 0xAARRGGBB words, alpha forced to 255 (the back buffer has none).
 struct Picture {
@@ -114,7 +98,7 @@ class DrawSceneTest : public DrawTest {
     DrawTest::SetUp();
     program_.parameters.width = kWidth;
     program_.parameters.height = kHeight;
-    window_ = OpenWindow();
+    window_ = kalde_test::OpenPlainWindow("draw scene", kWidth, kHeight);
     g_core.window = window_;
   }
   void TearDown() override {

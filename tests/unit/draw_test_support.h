@@ -17,6 +17,7 @@
 
 #include "core/engine.h"
 #include "core/kd_table.h"
+#include "core_reset.h"
 #include "draw/draw.h"
 #include "draw/transform.h"
 #include "harness/game_folder.h"
@@ -106,17 +107,7 @@ class DrawTest : public kalde_log_test::LogTest {
     saved_screen_ = g_screen;
     saved_rendimp_ = g_rendimp;
     saved_kd_ = g_kd;
-    // A clean record that keeps what the set-up above made: mutexes, thread, search paths.
-    std::unique_ptr<EngineCore> fresh(new EngineCore());
-    memcpy(fresh->named_mutexes, g_core.named_mutexes, sizeof fresh->named_mutexes);
-    fresh->program_mutexes = g_core.program_mutexes;
-    fresh->search_paths = g_core.search_paths;
-    fresh->main_thread = g_core.main_thread;
-    g_core = *fresh;
-    KDI_BuildEngineInterface();
-    g_kd = &g_kd_table;
-    g_core.kd = g_kd;
-    g_core.screen = &g_screen;
+    kalde_core_test::ResetCoreKeepingThreads();
     memset(&g_screen, 0, sizeof g_screen);
     // The program of the folder test (developer mode, so popups are shown and recorded).
     program_.parameters.width = 640;

@@ -10,32 +10,23 @@
 namespace {
 
 // Corners in quad order: top-left, top-right, bottom-left, bottom-right.
-void Place(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3) {
-  RenderVertex* quad = g_core.quad;
-  quad[0].x = x0;
-  quad[0].y = y0;
-  quad[1].x = x1;
-  quad[1].y = y1;
-  quad[2].x = x2;
-  quad[2].y = y2;
-  quad[3].x = x3;
-  quad[3].y = y3;
+void Place(const float (&xs)[KD_QUAD_VERTEX_COUNT], const float (&ys)[KD_QUAD_VERTEX_COUNT]) {
+  for (int i = 0; i < KD_QUAD_VERTEX_COUNT; ++i) {
+    g_core.quad[i].x = xs[i];
+    g_core.quad[i].y = ys[i];
+  }
 }
 
 void PlaceRect(float x, float y, float width, float height) {
-  Place(x, y, x + width, y, x, y + height, x + width, y + height);
+  Place({x, x + width, x, x + width}, {y, y, y + height, y + height});
 }
 
 void Texture(float u0, float v0, float u1, float v1) {
-  RenderVertex* quad = g_core.quad;
-  quad[0].u = u0;
-  quad[0].v = v0;
-  quad[1].u = u1;
-  quad[1].v = v0;
-  quad[2].u = u0;
-  quad[2].v = v1;
-  quad[3].u = u1;
-  quad[3].v = v1;
+  const float us[KD_QUAD_VERTEX_COUNT] = {u0, u1, u0, u1}, vs[KD_QUAD_VERTEX_COUNT] = {v0, v0, v1, v1};
+  for (int i = 0; i < KD_QUAD_VERTEX_COUNT; ++i) {
+    g_core.quad[i].u = us[i];
+    g_core.quad[i].v = vs[i];
+  }
 }
 
 void WholeTexture(const Bitmap* bitmap) { Texture(bitmap->hw.u0, bitmap->hw.v0, bitmap->hw.u1, bitmap->hw.v1); }
@@ -74,12 +65,14 @@ void KD_DrawBitmapRotated(Bitmap* bitmap, float center_x, float center_y, float 
   if (bitmap->width & 1) center_x -= scale * 0.5f;
   if (bitmap->height & 1) center_y -= scale * 0.5f;
   float c = cosf(angle), s = sinf(angle);
-  float xs[4] = {-half_width, half_width, -half_width, half_width};
-  float ys[4] = {-half_height, -half_height, half_height, half_height};
+  const float dx[4] = {-half_width, half_width, -half_width, half_width};
+  const float dy[4] = {-half_height, -half_height, half_height, half_height};
+  float xs[4], ys[4];
   for (int i = 0; i < KD_QUAD_VERTEX_COUNT; ++i) {
-    g_core.quad[i].x = center_x + c * xs[i] - s * ys[i];
-    g_core.quad[i].y = center_y + s * xs[i] + c * ys[i];
+    xs[i] = center_x + c * dx[i] - s * dy[i];
+    ys[i] = center_y + s * dx[i] + c * dy[i];
   }
+  Place(xs, ys);
   WholeTexture(bitmap);
   KDI_DrawWorkingQuad(bitmap);
 }
@@ -91,9 +84,8 @@ void KD_DrawBitmapBeam(Bitmap* bitmap, const float* start2, const float* end2, f
   float inverse = ApproximateInverseLength(dx * dx + dy * dy);
   float nx = dy * inverse, ny = -dx * inverse;
   float start_half = start_width * 0.5f, end_half = end_width * 0.5f;
-  Place(start2[0] - start_half * nx, start2[1] - start_half * ny, start2[0] + start_half * nx,
-        start2[1] + start_half * ny, end2[0] - end_half * nx, end2[1] - end_half * ny, end2[0] + end_half * nx,
-        end2[1] + end_half * ny);
+  Place({start2[0] - start_half * nx, start2[0] + start_half * nx, end2[0] - end_half * nx, end2[0] + end_half * nx},
+        {start2[1] - start_half * ny, start2[1] + start_half * ny, end2[1] - end_half * ny, end2[1] + end_half * ny});
   // The beam's colours become the current colour of the working quad until SetColor or SetAlpha.
   uint32_t top = KDI_VertexColour(ColourWord(start_color4));
   uint32_t bottom = KDI_VertexColour(ColourWord(end_color4));
