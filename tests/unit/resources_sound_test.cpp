@@ -47,6 +47,7 @@ class SoundTest : public DisplayTest {
     if (g_core.soundimp) g_core.soundimp->Shutdown();
     KDI_UnloadSound();
     _putenv("SND_RECORDING=");
+    g_print_reference_count_changes = false;
     for (Sound& sound : g_core.sounds) {
       free(sound.name);
       free(sound.file_name);
@@ -177,6 +178,25 @@ TEST_F(SoundTest, TableHoldsTwoHundredFiftySixSounds) {
   program_.parameters.reference_counting = 0;
   KD_ReleaseSound(sounds[7]);
   EXPECT_EQ(KD_LoadSound("one too many"), sounds[7]);
+}
+
+TEST_F(SoundTest, CountsStopAt4096AndChangesAreTracedOnRequest) {
+  g_core.soundimp = KDI_NullSoundImp();
+  Sound* crowd = KD_LoadSound("crowd");
+  for (int i = 0; i < 4100; ++i) KD_LoadSound("crowd");
+  EXPECT_EQ(crowd->ref_count, 4096);
+  EXPECT_TRUE(Popped("Sound 'crowd' reference count suspiciously high: capping at 4096.\n"));
+
+  g_print_reference_count_changes = true;
+  Sound* door = KD_GetSound("door");
+  KD_LoadSound("door");
+  KD_ReleaseSound(door);
+  g_print_reference_count_changes = false;
+  KD_LoadSound("door");  // count 2 again, untraced
+  for (const char* trace :
+       {"'door' ref count = 1 (GetSound)", "'door' ref count++: now 2", "ReleaseSound: 'door' ref count--: now 1"})
+    EXPECT_EQ(LogWith(trace).size(), 1u) << trace << "\n" << Joined(Texts());
+  EXPECT_EQ(LogWith("now 2").size(), 1u) << "traced only while asked for";
 }
 
 TEST_F(SoundTest, FindOnlyNeverCreatesOrCounts) {
