@@ -89,6 +89,14 @@ if(KALDE_GFX_BENCH_SOURCES)
   add_dependencies(gfx_d3d8_bench gfx_d3d8)
 endif()
 
+# Frame pacing of the real host and renderer with a fixture game; run on demand, prints figures.
+file(GLOB KALDE_PACING_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/pacing_bench/*.cpp)
+if(KALDE_PACING_BENCH_SOURCES)
+  add_executable(kalde_pacing_bench ${KALDE_PACING_BENCH_SOURCES})
+  target_link_libraries(kalde_pacing_bench PRIVATE kalde_test_harness winmm)
+  add_dependencies(kalde_pacing_bench kalde_host gfx_d3d8 prog_pacing)
+endif()
+
 file(GLOB KALDE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*.cpp)
 if(KALDE_BENCH_SOURCES)
   # Benchmarks print figures; they are built with the tests but not run by CTest.
