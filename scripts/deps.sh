@@ -1,5 +1,5 @@
 #!/bin/bash
-# Cross-builds the static third-party libraries the host links against into
+# Cross-builds the static third-party libraries the host and plug-ins link against into
 # build/deps/TARGET/{include,lib}, from Debian's source packages (Debian patches
 # applied). Usage, from anywhere in the repo: scripts/deps.sh win64|win32
 #
@@ -13,9 +13,11 @@ PINS=(
   "libpng1.6=1.6.39-2+deb12u5"
   "libjpeg-turbo=1:2.1.5-2"
   "freetype=2.12.1+dfsg-5+deb12u4"
+  "libogg=1.3.5-3"
+  "libvorbis=1.3.7-1"
 )
 # Bump when the way the libraries are configured or built changes.
-RECIPE=1
+RECIPE=2
 
 usage() { echo "usage: scripts/deps.sh win64|win32" >&2; exit 2; }
 [ $# -eq 1 ] || usage
@@ -36,7 +38,7 @@ STAMP_TEXT=$(printf 'recipe %s\ntarget %s\n' "$RECIPE" "$TARGET"; printf '%s\n' 
 
 up_to_date() {
   [ -f "$DEST/.stamp" ] && [ "$(cat "$DEST/.stamp")" = "$STAMP_TEXT" ] &&
-    for lib in libz.a libpng16.a libjpeg.a libfreetype.a; do [ -f "$DEST/lib/$lib" ] || return 1; done
+    for lib in libz.a libpng16.a libjpeg.a libfreetype.a libogg.a libvorbis.a libvorbisfile.a libvorbisenc.a; do [ -f "$DEST/lib/$lib" ] || return 1; done
 }
 if up_to_date; then echo "deps $TARGET up to date"; exit 0; fi
 
@@ -239,10 +241,37 @@ build_freetype() {
   built freetype freetype "$start"
 }
 
+# libogg and libvorbis for the sound plug-in's Ogg Vorbis decoder; libvorbisenc only makes the
+# tests' sample files.
+build_libogg() {
+  local start=$SECONDS src=${TREE[libogg]} log=$LOGS/$TARGET-libogg.log b=$WORK/libogg
+  : >"$log"
+  cmake_configure "$log" "$src" "$b" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+  run_logged "$log" cmake --build "$b" --target ogg -j "$JOBS"
+  run_logged "$log" cmake --install "$b"
+  cp "$b-stage/lib/libogg.a" "$OUT/lib/"
+  cp -r "$b-stage/include/ogg" "$OUT/include/"
+  built libogg libogg "$start"
+}
+
+build_libvorbis() {
+  local start=$SECONDS src=${TREE[libvorbis]} log=$LOGS/$TARGET-libvorbis.log b=$WORK/libvorbis
+  : >"$log"
+  cmake_configure "$log" "$src" "$b" -DBUILD_TESTING=OFF \
+    -DOGG_INCLUDE_DIR="$OUT/include" -DOGG_LIBRARY="$OUT/lib/libogg.a"
+  run_logged "$log" cmake --build "$b" --target vorbis vorbisfile vorbisenc -j "$JOBS"
+  cp "$b/lib/libvorbis.a" "$b/lib/libvorbisfile.a" "$b/lib/libvorbisenc.a" "$OUT/lib/"
+  mkdir -p "$OUT/include/vorbis"
+  cp "$src"/include/vorbis/{codec.h,vorbisfile.h,vorbisenc.h} "$OUT/include/vorbis/"
+  built libvorbis libvorbis "$start"
+}
+
 build_zlib
 build_libpng
 build_libjpeg
 build_freetype
+build_libogg
+build_libvorbis
 
 printf '%s\n' "$STAMP_TEXT" >"$OUT/.stamp"
 rm -rf "$DEST"
