@@ -70,6 +70,19 @@ if(KALDE_GFX_TEST_SOURCES)
   kalde_add_wine_test(gfx_d3d8 gfx_d3d8_tests)
 endif()
 
+# The sound plug-in: decoders, mixer and plug-in object directly; the shipped DLLs loaded beside them.
+# libvorbisenc makes the Ogg files the tests decode. No audio server is reachable unless a test
+# sets one up.
+file(GLOB KALDE_SND_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/snd/*.cpp)
+if(KALDE_SND_TEST_SOURCES)
+  add_executable(snd_std_tests ${KALDE_SND_TEST_SOURCES})
+  target_link_libraries(snd_std_tests PRIVATE snd_std_lib ${KALDE_DEPS_DIR}/lib/libvorbisenc.a ${KALDE_VORBIS_LIBS}
+    gtest_main)
+  add_dependencies(snd_std_tests snd_std snd_dev)
+  kalde_add_wine_test(snd_std snd_std_tests)
+  set_property(TEST snd_std APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:/nonexistent/kalde-no-audio")
+endif()
+
 file(GLOB KALDE_INTEGRATION_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/*.cpp)
 if(KALDE_INTEGRATION_SOURCES)
   add_executable(kalde_integration_tests ${KALDE_INTEGRATION_SOURCES})

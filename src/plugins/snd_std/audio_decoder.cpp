@@ -28,6 +28,10 @@ std::unique_ptr<AudioDecoder> OpenDecoder(ByteSource* source, const char* name, 
     *error = "cannot read the file";
     return nullptr;
   }
+  if (got == 0) {
+    *error = "empty file";
+    return nullptr;
+  }
   switch (DetectFormat(head, got, name)) {
     case SoundFormat::kWav: return OpenWavDecoder(source, error);
     case SoundFormat::kOggVorbis: return OpenOggDecoder(source, error);
@@ -36,7 +40,7 @@ std::unique_ptr<AudioDecoder> OpenDecoder(ByteSource* source, const char* name, 
       return nullptr;
     case SoundFormat::kUnknown: break;
   }
-  *error = got == 0 ? "empty file" : "not a WAV or Ogg Vorbis file";
+  *error = "not a WAV or Ogg Vorbis file";
   return nullptr;
 }
 

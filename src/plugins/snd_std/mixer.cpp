@@ -74,7 +74,9 @@ void Gain::SlideTo(float to, float seconds, int rate) {
 float Gain::Advance(int frames) {
   if (value != target) {
     float next = value + step * frames;
-    value = (step > 0 ? next >= target : next <= target) ? target : next;
+    // Within rounding of the target counts as there: a fade-out must end in true silence.
+    const bool arrived = step > 0 ? next >= target - 1e-6f : next <= target + 1e-6f;
+    value = arrived ? target : next;
   }
   return value;
 }

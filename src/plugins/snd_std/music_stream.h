@@ -33,8 +33,9 @@ class MusicStream {
   int64_t Available() const;
   int Peek(int16_t* out, int frames) const;
   void Consume(int frames);
-  // The stream failed and everything it decoded has been played.
-  bool Drained() const { return failed_.load(std::memory_order_acquire) && Available() == 0; }
+  // The stream failed and everything it decoded has been played (the mixer leaves the last frame,
+  // which it would interpolate towards the next).
+  bool Drained() const { return failed_.load(std::memory_order_acquire) && Available() <= 1; }
 
   // The mixer has let go of the stream; the streamer then drops it.
   void Release() { released_.store(true, std::memory_order_release); }

@@ -49,6 +49,7 @@ class WavDecoder final : public AudioDecoder {
   }
 
   int Read(int16_t* out, int frames) override {
+    if (broken_) return -1;
     int done = 0;
     uint8_t raw[4096];
     const int frames_per_block = static_cast<int>(sizeof raw / block_align_);
@@ -58,8 +59,11 @@ class WavDecoder final : public AudioDecoder {
       if (want > total_frames_ - position_) want = total_frames_ - position_;
       const size_t bytes = static_cast<size_t>(want) * block_align_;
       if (source_->Read(raw, bytes) != bytes) {
+        // The frames before the break still play; the next call reports it.
         error_ = "file ends inside its sound data";
-        return -1;
+        position_ = total_frames_;
+        broken_ = true;
+        return done > 0 ? done : -1;
       }
       const int samples = static_cast<int>(want) * channels_;
       int16_t* target = out + static_cast<size_t>(done) * channels_;
@@ -75,6 +79,7 @@ class WavDecoder final : public AudioDecoder {
   }
 
   bool Rewind() override {
+    if (broken_) return false;
     position_ = 0;
     return source_->Seek(data_offset_);
   }
@@ -125,6 +130,7 @@ class WavDecoder final : public AudioDecoder {
   int64_t position_ = 0;  // frames
   int block_align_ = 0;
   int bits_ = 0;
+  bool broken_ = false;  // the file ended inside the data: it stays broken
 };
 
 }  // namespace
