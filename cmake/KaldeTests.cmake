@@ -81,6 +81,10 @@ if(KALDE_SND_TEST_SOURCES)
   add_dependencies(snd_std_tests snd_std snd_dev)
   kalde_add_wine_test(snd_std snd_std_tests)
   set_property(TEST snd_std APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:/nonexistent/kalde-no-audio")
+  # Sound out of a real device: a private PulseAudio server with a null sink, recorded and checked.
+  add_test(NAME snd_audio COMMAND bash ${CMAKE_SOURCE_DIR}/tests/snd/audio_recording.sh ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(snd_audio PROPERTIES TIMEOUT 180 WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    ENVIRONMENT "KALDE_TEST_POPUP_ANSWER=ok")
 endif()
 
 file(GLOB KALDE_INTEGRATION_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/*.cpp)

@@ -7,6 +7,7 @@ packages=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth x11-utils fonts-dejavu-core
   g++ libfreetype-dev
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for package in "${packages[@]}"; do

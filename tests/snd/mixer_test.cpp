@@ -45,7 +45,7 @@ TEST_F(MixerTest, VolumePanAndMasterVolumeScaleEachSide) {
                {1, 0.5f, 1, 0.25f, 0.5f}, {1, 0, 0.5f, 0.25f, 0.25f}, {3, 7, 1, 0, 0.5f}};
   for (const Case& c : cases) {
     Mixer m(kRate);
-    m.SetEffectMasterVolume(c.master);
+    m.SetMasterVolume(Mixer::kEffects, c.master);
     ASSERT_NE(0, m.Play(Constant(kRate), nullptr, c.volume, c.pan, 1));
     std::vector<float> out(2 * 512);
     m.Render(out.data(), 256);  // the master volume's change glides over the first block
@@ -173,7 +173,7 @@ TEST_F(MusicTest, StreamsLoopingMusicThenFadesItOutToSilence) {
   std::vector<float> tail(out.end() - kRate, out.end());
   EXPECT_NEAR(0.4, Level(tail, 0), 0.03);
   EXPECT_NEAR(0.4, Level(tail, 1), 0.03);
-  mixer.SetMusicMasterVolume(0.5f);
+  mixer.SetMasterVolume(Mixer::kMusic, 0.5f);
   out = Play(0.2);
   EXPECT_NEAR(0.2, Level(std::vector<float>(out.end() - kRate / 10 * 2, out.end()), 0), 0.02);
 

@@ -10,7 +10,7 @@
 #include "kalde/kalde.h"
 #include "kalde/sound_std.h"
 #include "snd_std/soundimp_std.h"
-#include "sound_samples.h"
+#include "memory_host.h"
 
 namespace snd_std {
 namespace {
@@ -37,96 +37,20 @@ bool FakeOutput::device_present = true;
 RenderFunction FakeOutput::render;
 std::unique_ptr<AudioOutput> MakeFakeOutput() { return std::unique_ptr<AudioOutput>(new FakeOutput); }
 
-// Files and log lines of the pretend host.
-struct OpenFakeFile {
-  FileHandle handle;  // first: the plug-in gets its address
-  const snd_test::Bytes* data;
-  size_t position;
-};
-std::map<std::string, snd_test::Bytes> g_files;
-std::vector<std::string> g_log;
-int g_open_files = 0;
-
-FileHandle* FakeOpen(const char* name, const char*) {
-  auto found = g_files.find(name);
-  if (found == g_files.end()) return nullptr;
-  auto* file = new OpenFakeFile{{const_cast<char*>(found->first.c_str()), static_cast<int32_t>(found->second.size()), nullptr},
-                                &found->second, 0};
-  ++g_open_files;
-  return &file->handle;
-}
-int32_t FakeClose(FileHandle* handle) {
-  delete reinterpret_cast<OpenFakeFile*>(handle);
-  --g_open_files;
-  return 0;
-}
-int32_t FakeRead(void* buffer, int32_t length, FileHandle* handle) {
-  auto* file = reinterpret_cast<OpenFakeFile*>(handle);
-  size_t left = file->data->size() - file->position;
-  size_t n = static_cast<size_t>(length) < left ? static_cast<size_t>(length) : left;
-  memcpy(buffer, file->data->data() + file->position, n);
-  file->position += n;
-  return static_cast<int32_t>(n);
-}
-kd_bool FakeSeek(FileHandle* handle, int32_t offset, int32_t whence) {
-  auto* file = reinterpret_cast<OpenFakeFile*>(handle);
-  if (whence != KD_SEEK_SET || offset < 0 || static_cast<size_t>(offset) > file->data->size()) return 0;
-  file->position = static_cast<size_t>(offset);
-  return 1;
-}
-std::string Format(const char* format, va_list args) {
-  char text[1024];
-  vsnprintf(text, sizeof text, format, args);
-  return text;
-}
-int32_t FakePrint(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  g_log.push_back("INFO " + Format(format, args));
-  va_end(args);
-  return 0;
-}
-int32_t FakePrintEx(int32_t level, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  g_log.push_back((level == KD_LOG_WARNING ? "WARNING " : level == KD_LOG_SYSTEM ? "SYSTEM " : "LEVEL ") +
-                  Format(format, args));
-  va_end(args);
-  return 0;
-}
-int32_t FakePrintPopup(int32_t, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  g_log.push_back("POPUP " + Format(format, args));
-  va_end(args);
-  return 0;
-}
-
 class SoundImpTest : public ::testing::Test {
  protected:
   SoundImpTest() {
-    kd.Print = FakePrint;
-    kd.PrintEx = FakePrintEx;
-    kd.PrintPopup = FakePrintPopup;
-    kd.OpenFile = FakeOpen;
-    kd.CloseFile = FakeClose;
-    kd.ReadFileBytes = FakeRead;
-    kd.SeekFile = FakeSeek;
-    core = static_cast<EngineCore*>(calloc(1, sizeof(EngineCore)));
-    core->kd = &kd;
-    g_files.clear();
-    g_log.clear();
     FakeOutput::device_present = true;
-    g_files["beep.wav"] = snd_test::MakeWav(kRate, 1, 16, std::vector<int16_t>(kRate / 2, 16384));
-    g_files["tone.ogg"] = snd_test::MakeOgg(22050, 1, snd_test::Sine(440, 22050, 1, 22050 / 2));
-    g_files["broken.wav"] = snd_test::Bytes(g_files["beep.wav"].begin(), g_files["beep.wav"].begin() + 100);
-    g_files["song.mp3"] = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    host.files["beep.wav"] = snd_test::MakeWav(kRate, 1, 16, std::vector<int16_t>(kRate / 2, 16384));
+    host.files["tone.ogg"] = snd_test::MakeOgg(22050, 1, snd_test::Sine(440, 22050, 1, 22050 / 2));
+    host.files["broken.wav"] = snd_test::Bytes(host.files["beep.wav"].begin(), host.files["beep.wav"].begin() + 100);
+    host.files["song.mp3"] = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    core = host.core;
   }
   ~SoundImpTest() override {
     imp.Shutdown();
     for (Sound& sound : sounds) imp.ReleaseSoundData(&sound);
-    EXPECT_EQ(0, g_open_files);
-    free(core);
+    EXPECT_EQ(0, host.open_files);
   }
   Sound* NewSound(const char* name) {
     Sound& sound = sounds[used++];
@@ -143,18 +67,10 @@ class SoundImpTest : public ::testing::Test {
     FakeOutput::render(out.data(), frames);
     return out;
   }
-  bool Logged(const std::string& line) const {
-    for (const std::string& l : g_log)
-      if (l == line) return true;
-    return false;
-  }
-  std::string Log() const {
-    std::string all;
-    for (const std::string& l : g_log) all += l;
-    return all;
-  }
+  bool Logged(const std::string& line) const { return host.Logged(line); }
+  std::string Log() const { return host.LogText(); }
 
-  KdTable kd = {};
+  snd_test::MemoryHost host;
   EngineCore* core;
   Sound sounds[8] = {};
   int used = 0;
@@ -201,7 +117,7 @@ TEST_F(SoundImpTest, LoadingSetsTheDataAndRefusesBadFilesWithAWarning) {
                    "Vorbis or WAV.\n"},
   };
   for (const Case& c : cases) {
-    g_log.clear();
+    host.log.clear();
     Sound* sound = NewSound(c.path);
     EXPECT_FALSE(imp.LoadSoundFile(sound, c.path));
     EXPECT_EQ(nullptr, sound->imp_data);
@@ -209,7 +125,7 @@ TEST_F(SoundImpTest, LoadingSetsTheDataAndRefusesBadFilesWithAWarning) {
     if (c.warning) {
       EXPECT_TRUE(Logged(c.warning)) << Log();
     } else {
-      EXPECT_TRUE(g_log.empty()) << Log();
+      EXPECT_TRUE(host.log.empty()) << Log();
     }
     EXPECT_EQ(0, imp.KD_PlaySound(sound, 1, 0, 1));
   }
@@ -267,7 +183,7 @@ TEST_F(SoundImpTest, MusicStreamsFromItsOwnFileUntilStopped) {
   Sound* music = Loaded("tone", "tone.ogg");
   imp.PlayMusic(music, 1, 0);
   EXPECT_EQ(music, imp.GetPlayingMusic());
-  EXPECT_EQ(1, g_open_files);  // the stream has its own handle; loading closed its own
+  EXPECT_EQ(1, host.open_files);  // the stream has its own handle; loading closed its own
   std::vector<float> out;
   for (int i = 0; i < 100; ++i) {  // a second, the half-second file looping
     imp.streamer()->Pump();
@@ -280,7 +196,7 @@ TEST_F(SoundImpTest, MusicStreamsFromItsOwnFileUntilStopped) {
   EXPECT_FALSE(imp.StopMusic(0.1f));
   Pull(kRate / 5);
   imp.streamer()->Pump();
-  EXPECT_EQ(0, g_open_files);
+  EXPECT_EQ(0, host.open_files);
   // Music that was never loaded is refused with a warning.
   imp.PlayMusic(NewSound("nothing"), 1, 0);
   EXPECT_TRUE(Logged("WARNING snd_std: music 'nothing' is not loaded (file missing or damaged).\n")) << Log();
@@ -306,11 +222,11 @@ TEST_F(SoundImpTest, TheDeveloperBuildLogsCallsAndWarnsAboutDoubtfulValues) {
   dev.Shutdown();
 
   // The standard build says nothing about the same calls.
-  g_log.clear();
+  host.log.clear();
   ASSERT_TRUE(imp.Init(core, nullptr));
   Sound* again = Loaded("beep", "beep.wav");
   imp.KD_PlaySound(again, 1.5f, 0, 1);
-  for (const std::string& line : g_log) EXPECT_EQ(0u, line.find("SYSTEM")) << line;
+  for (const std::string& line : host.log) EXPECT_EQ(0u, line.find("SYSTEM")) << line;
 }
 
 TEST(SoundPluginLibraries, ExportTheInterfaceAndFailInitCleanlyWithoutADevice) {
@@ -327,16 +243,15 @@ TEST(SoundPluginLibraries, ExportTheInterfaceAndFailInitCleanlyWithoutADevice) {
     EXPECT_TRUE(imp->IsSupported());
     // The tests run without an audio server unless one is set up for them.
     if (!getenv("KALDE_TEST_AUDIO_SERVER")) {
-      KdTable kd = {};
-      kd.PrintEx = FakePrintEx;
-      EngineCore* core = static_cast<EngineCore*>(calloc(1, sizeof(EngineCore)));
-      core->kd = &kd;
-      g_log.clear();
-      EXPECT_FALSE(imp->Init(core, nullptr)) << name;
-      ASSERT_EQ(1u, g_log.size());
-      EXPECT_EQ(0u, g_log[0].find("WARNING " + std::string(name).substr(0, 7) + ": no audio output: ")) << g_log[0];
+      snd_test::MemoryHost host;
+      EXPECT_FALSE(imp->Init(host.core, nullptr)) << name;
+      // One warning; snd_dev also traces the call.
+      const std::string warning = "WARNING " + std::string(name).substr(0, 7) + ": no audio output: ";
+      int warnings = 0;
+      for (const std::string& line : host.log) warnings += line.compare(0, warning.size(), warning) == 0;
+      EXPECT_EQ(1, warnings) << host.LogText();
+      EXPECT_EQ(name[4] == 'd' ? 2u : 1u, host.log.size()) << host.LogText();
       imp->Shutdown();
-      free(core);
     }
     FreeLibrary(library);
   }

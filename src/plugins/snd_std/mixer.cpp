@@ -190,24 +190,14 @@ int Mixer::ActiveChannels() {
   return count;
 }
 
-void Mixer::SetEffectMasterVolume(float volume) {
+void Mixer::SetMasterVolume(Bus bus, float volume) {
   std::lock_guard<std::mutex> lock(mutex_);
-  effect_master_ = Clamp(volume, 0, 1, effect_master_);
+  master_[bus] = Clamp(volume, 0, 1, master_[bus]);
 }
 
-float Mixer::EffectMasterVolume() {
+float Mixer::MasterVolume(Bus bus) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return effect_master_;
-}
-
-void Mixer::SetMusicMasterVolume(float volume) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  music_master_ = Clamp(volume, 0, 1, music_master_);
-}
-
-float Mixer::MusicMasterVolume() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return music_master_;
+  return master_[bus];
 }
 
 void Mixer::PlayMusic(std::shared_ptr<MusicStream> stream, const void* tag, float volume, float fade_in) {
@@ -260,8 +250,8 @@ const void* Mixer::PlayingMusic() {
 
 void Mixer::MixEffect(Voice& voice, float* out, int frames) {
   const PcmSound& pcm = *voice.pcm;
-  const float g0 = voice.gain.value * effect_master_mixed_;
-  const float g1 = voice.gain.Advance(frames) * effect_master_;
+  const float g0 = voice.gain.value * master_mixed_[kEffects];
+  const float g1 = voice.gain.Advance(frames) * master_[kEffects];
   float l0, r0, l1, r1;
   PanGains(voice.pan, g0, &l0, &r0);
   PanGains(voice.pan, g1, &l1, &r1);
@@ -275,8 +265,8 @@ void Mixer::MixEffect(Voice& voice, float* out, int frames) {
 
 bool Mixer::MixMusic(MusicVoice& voice, float* out, int frames) {
   MusicStream& stream = *voice.stream;
-  const float g0 = voice.gain.value * music_master_mixed_;
-  const float g1 = voice.gain.Advance(frames) * music_master_;
+  const float g0 = voice.gain.value * master_mixed_[kMusic];
+  const float g1 = voice.gain.Advance(frames) * master_[kMusic];
   const double step = static_cast<double>(stream.sample_rate()) / output_rate_;
   // Frames needed for this block, one more to interpolate the last.
   const int need = static_cast<int>(ceil(voice.position + step * frames)) + 1;
@@ -313,8 +303,8 @@ void Mixer::Render(float* out, int frames) {
     stream->Release();
     music_.erase(music_.begin() + i);
   }
-  effect_master_mixed_ = effect_master_;
-  music_master_mixed_ = music_master_;
+  master_mixed_[kEffects] = master_[kEffects];
+  master_mixed_[kMusic] = master_[kMusic];
 }
 
 }  // namespace snd_std

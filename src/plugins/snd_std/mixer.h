@@ -55,11 +55,10 @@ class Mixer {
   void Fade(KdSoundChannel channel, float volume, float seconds);
   int ActiveChannels();
 
-  // Master volumes, 0..1.
-  void SetEffectMasterVolume(float volume);
-  float EffectMasterVolume();
-  void SetMusicMasterVolume(float volume);
-  float MusicMasterVolume();
+  // Master volumes, 0..1: one over every effect channel, one over the music.
+  enum Bus { kEffects = 0, kMusic = 1 };
+  void SetMasterVolume(Bus bus, float volume);
+  float MasterVolume(Bus bus);
 
   // Music: the stream must be kept filled by a MusicStreamer. Any current music fades out over
   // the new one's fade-in (at least a few milliseconds, so that nothing clicks).
@@ -108,10 +107,8 @@ class Mixer {
   std::vector<MusicVoice> music_;
   const void* current_music_ = nullptr;
   std::shared_ptr<MusicStream> current_stream_;
-  float effect_master_ = 1.0f;
-  float music_master_ = 1.0f;
-  float effect_master_mixed_ = 1.0f;  // the value the last block ended with, for a smooth change
-  float music_master_mixed_ = 1.0f;
+  float master_[2] = {1.0f, 1.0f};
+  float master_mixed_[2] = {1.0f, 1.0f};  // the values the last block ended with, for a smooth change
   std::vector<int16_t> staging_;  // music frames peeked from a ring
 };
 

@@ -147,16 +147,18 @@ void SoundImpStd::CheckChannel(const char* operation, KdSoundChannel channel) {
   if (developer_ && mixer_ && channel < 0) Doubt("%s: %d is not a channel handle.\n", operation, channel);
 }
 
-int32_t SoundImpStd::Op6(float volume) {
-  if (volume >= 0) CheckRange("SetEffectMasterVolume", "volume", volume, 0, 1);
+int32_t SoundImpStd::MasterVolume(Mixer::Bus bus, const char* operation, float volume) {
+  if (volume >= 0) CheckRange(operation, "volume", volume, 0, 1);
   int32_t result = 0;
   if (mixer_) {
-    if (volume >= 0) mixer_->SetEffectMasterVolume(volume);
-    result = Percent(mixer_->EffectMasterVolume());
+    if (volume >= 0) mixer_->SetMasterVolume(bus, volume);
+    result = Percent(mixer_->MasterVolume(bus));
   }
-  Trace("%s EffectMasterVolume(%g) = %d\n", GetName(), volume, result);
+  Trace("%s %s(%g) = %d\n", GetName(), operation, volume, result);
   return result;
 }
+
+int32_t SoundImpStd::Op6(float volume) { return MasterVolume(Mixer::kEffects, "EffectMasterVolume", volume); }
 
 KdSoundChannel SoundImpStd::KD_PlaySound(Sound* sound, float volume, float pan, float pitch) {
   KdSoundChannel channel = 0;
@@ -270,16 +272,7 @@ bool SoundImpStd::StopMusic(float fade_out_seconds) {
   return stopped;
 }
 
-int32_t SoundImpStd::Op19(float volume) {
-  if (volume >= 0) CheckRange("SetMusicMasterVolume", "volume", volume, 0, 1);
-  int32_t result = 0;
-  if (mixer_) {
-    if (volume >= 0) mixer_->SetMusicMasterVolume(volume);
-    result = Percent(mixer_->MusicMasterVolume());
-  }
-  Trace("%s MusicMasterVolume(%g) = %d\n", GetName(), volume, result);
-  return result;
-}
+int32_t SoundImpStd::Op19(float volume) { return MasterVolume(Mixer::kMusic, "MusicMasterVolume", volume); }
 
 Sound* SoundImpStd::GetPlayingMusic() {
   // The tag is the host's own record, handed in by PlayMusic.

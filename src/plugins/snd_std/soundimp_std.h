@@ -91,10 +91,11 @@ class SoundImpStd final : public SoundImp {
   }
   void CheckRange(const char* operation, const char* what, float value, float low, float high) const;
   void CheckChannel(const char* operation, KdSoundChannel channel);
+  // Sets (volume 0 or more) and reports a master volume in percent.
+  int32_t MasterVolume(Mixer::Bus bus, const char* operation, float volume);
   LoadedSound* LoadedOf(const Sound* sound);
   // The decoded frames of a loaded sound, decoding them now when they were left for later.
   std::shared_ptr<const PcmSound> PcmOf(Sound* sound, LoadedSound* loaded);
-  void ReportMusicErrors();
 
   const bool developer_;
   const OutputFactory output_factory_;

@@ -18,7 +18,7 @@ namespace {
 
 // Shared-mode buffer the device plays from: short enough that an effect starts within a frame
 // of the game, long enough to ride out a late wake-up of the thread.
-constexpr REFERENCE_TIME kBufferDuration = 400000;  // 40 ms in 100 ns units
+constexpr REFERENCE_TIME kBufferDuration = 600000;  // 60 ms in 100 ns units
 
 const GUID kSubtypeFloat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 const GUID kSubtypePcm = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
@@ -192,6 +192,8 @@ class WindowsOutput final : public AudioOutput {
   }
 
   void Play() {
+    // A late refill is heard as a gap: this thread outranks the game's own.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     if (!Refill() || FAILED(client_->Start())) return;
     while (Running()) {
       WaitForSingleObject(event_, 100);

@@ -1,0 +1,109 @@
+// Sound out of a real audio device. tests/snd/audio_recording.sh starts a PulseAudio server with
+// a null sink, records the sink while these tests play (KALDE_TEST_AUDIO_SERVER is then set), and
+// checks the recording with AudioRecording (KALDE_AUDIO_RECORDING names it). Without those
+// variables the tests here are skipped.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kalde/kalde.h"
+#include "memory_host.h"
+
+namespace {
+
+// What the recording hears, and when (the test plays, then the checks find it in the recording).
+constexpr double kToneHz = 440;
+constexpr double kMusicHz = 660;
+
+TEST(AudioServer, ThePluginPlaysAToneThenMusicThatFadesOut) {
+  if (!getenv("KALDE_TEST_AUDIO_SERVER")) GTEST_SKIP() << "no audio server set up for this run";
+  snd_test::MemoryHost host;
+  host.echo = true;
+  host.files["tone.wav"] = snd_test::MakeWav(44100, 1, 16, snd_test::Sine(kToneHz, 44100, 1, 44100));
+  host.files["music.ogg"] = snd_test::MakeOgg(22050, 2, snd_test::Sine(kMusicHz, 22050, 2, 11025));
+  HMODULE library = LoadLibraryA("snd_std.dll");
+  ASSERT_NE(nullptr, library);
+  auto get = reinterpret_cast<KdSoundImpGetInterfaceFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, KD_SOUNDIMP_EXPORT_NAME)));
+  SoundImp* imp = get();
+  ASSERT_TRUE(imp->Init(host.core, nullptr)) << host.LogText();
+  Sound tone = {}, music = {};
+  tone.name = const_cast<char*>("tone");
+  music.name = const_cast<char*>("music");
+  ASSERT_TRUE(imp->LoadSoundFile(&tone, "tone.wav"));
+  ASSERT_TRUE(imp->LoadSoundFile(&music, "music.ogg"));
+  // 1 s of tone, 0.5 s gap, 1.5 s of music (the 0.5 s file looping), a 1 s fade, then silence.
+  EXPECT_NE(0, imp->KD_PlaySound(&tone, 1, 0, 1));
+  Sleep(1500);
+  imp->PlayMusic(&music, 1, 0);
+  Sleep(1500);
+  EXPECT_EQ(&music, imp->GetPlayingMusic());
+  EXPECT_TRUE(imp->StopMusic(1.0f));
+  Sleep(1500);
+  imp->Shutdown();
+  imp->ReleaseSoundData(&tone);
+  imp->ReleaseSoundData(&music);
+  FreeLibrary(library);
+  EXPECT_EQ(0, host.open_files);
+}
+
+// Levels of 100 ms windows of the recording at one frequency (left channel). A Hann window keeps
+// a window that a start, an end or a scheduling hiccup cuts from smearing into other frequencies.
+std::vector<double> Windows(const std::vector<int16_t>& samples, int rate, double frequency) {
+  std::vector<double> levels;
+  const int window = rate / 10;
+  std::vector<float> weighted(window);
+  for (size_t at = 0; at + 2 * window <= samples.size(); at += 2 * window) {
+    for (int i = 0; i < window; ++i)
+      weighted[i] = static_cast<float>(samples[at + 2 * i] / 32768.0 * (1 - cos(2 * M_PI * i / window)));
+    levels.push_back(snd_test::ToneLevel(weighted.data(), 1, window, frequency, rate, 1.0));
+  }
+  return levels;
+}
+
+TEST(AudioRecording, HearsTheToneAndTheMusicFadeOut) {
+  const char* path = getenv("KALDE_AUDIO_RECORDING");
+  if (!path) GTEST_SKIP() << "no recording to check";
+  FILE* file = fopen(path, "rb");
+  ASSERT_NE(nullptr, file) << path;
+  std::vector<int16_t> samples;
+  int16_t buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, sizeof(int16_t), 4096, file)) > 0) samples.insert(samples.end(), buffer, buffer + got);
+  fclose(file);
+  const int rate = 48000;  // what the script asks the recorder for
+  std::vector<double> tone = Windows(samples, rate, kToneHz), low = Windows(samples, rate, kToneHz / 2),
+                      high = Windows(samples, rate, kToneHz * 2), music = Windows(samples, rate, kMusicHz);
+  ASSERT_GT(tone.size(), 30u) << "recording too short";
+  // The tone: its cleanest window, far above the octaves around it. On a loaded machine a late
+  // refill now and then cuts a gap into the sound, which smears the windows it falls into.
+  size_t best = 0;
+  double ratio = 0;
+  for (size_t i = 0; i < tone.size(); ++i) {
+    if (tone[i] > tone[best]) best = i;
+    if (tone[i] > 0.4) ratio = std::max(ratio, tone[i] / (low[i] + high[i] + 1e-9));
+  }
+  EXPECT_NEAR(0.5, tone[best], 0.05);
+  EXPECT_GT(ratio, 300);
+  // The music after it, then its fade: windows on the way down from full to silence over about a
+  // second, and silence after the last of them.
+  const double peak = *std::max_element(music.begin() + best, music.end());
+  ASSERT_GT(peak, 0.4) << "no music heard";
+  size_t last_sound = music.size() - 1;
+  while (last_sound > best && music[last_sound] < 1e-4) --last_sound;
+  ASSERT_LT(last_sound + 5, music.size()) << "the music never fell silent";
+  size_t full = last_sound;
+  while (full > best && music[full] < 0.9 * peak) --full;
+  int fading = 0;
+  for (size_t i = full + 1; i <= last_sound; ++i) fading += music[i] > 0.1 * peak && music[i] < 0.9 * peak;
+  EXPECT_GE(fading, 5) << "the music stopped without fading";
+  printf("heard: %g Hz at %.3f, %.0f times its octaves, at %.1f s; %g Hz at %.3f, fading over %d windows, "
+         "silent from %.1f s\n", kToneHz, tone[best], ratio, best / 10.0, kMusicHz, peak, fading, (last_sound + 1) / 10.0);
+}
+
+}  // namespace
