@@ -70,15 +70,17 @@ if(KALDE_GFX_TEST_SOURCES)
   kalde_add_wine_test(gfx_d3d8 gfx_d3d8_tests)
 endif()
 
-# The sound plug-in: decoders, mixer and plug-in object directly; the shipped DLLs loaded beside them.
+# The sound plug-in: decoders, mixer and plug-in object directly; the shipped DLLs loaded beside them;
+# a game with sound run by the host.
 # libvorbisenc makes the Ogg files the tests decode. No audio server is reachable unless a test
 # sets one up.
 file(GLOB KALDE_SND_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/snd/*.cpp)
 if(KALDE_SND_TEST_SOURCES)
   add_executable(snd_std_tests ${KALDE_SND_TEST_SOURCES})
-  target_link_libraries(snd_std_tests PRIVATE snd_std_lib ${KALDE_DEPS_DIR}/lib/libvorbisenc.a ${KALDE_VORBIS_LIBS}
-    gtest_main)
-  add_dependencies(snd_std_tests snd_std snd_dev)
+  target_link_libraries(snd_std_tests PRIVATE snd_std_lib kalde_test_harness ${KALDE_DEPS_DIR}/lib/libvorbisenc.a
+    ${KALDE_VORBIS_LIBS} gtest_main)
+  # Games run from these tests: the host, the render plug-in and the sound fixture game.
+  add_dependencies(snd_std_tests snd_std snd_dev kalde_host gfx_d3d8 prog_sound)
   kalde_add_wine_test(snd_std snd_std_tests)
   set_property(TEST snd_std APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:/nonexistent/kalde-no-audio")
   # Sound out of a real device: a private PulseAudio server with a null sink, recorded and checked.
@@ -112,6 +114,14 @@ if(KALDE_PACING_BENCH_SOURCES)
   add_executable(kalde_pacing_bench ${KALDE_PACING_BENCH_SOURCES})
   target_link_libraries(kalde_pacing_bench PRIVATE kalde_test_harness winmm)
   add_dependencies(kalde_pacing_bench kalde_host gfx_d3d8 prog_pacing)
+endif()
+
+# The sound plug-in's benchmark: mixing cost and Ogg decode speed against libvorbisfile; run on demand.
+file(GLOB KALDE_SND_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/snd_bench/*.cpp)
+if(KALDE_SND_BENCH_SOURCES)
+  add_executable(snd_std_bench ${KALDE_SND_BENCH_SOURCES} ${CMAKE_SOURCE_DIR}/tests/snd/sound_samples.cpp)
+  target_include_directories(snd_std_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/snd)
+  target_link_libraries(snd_std_bench PRIVATE snd_std_lib ${KALDE_DEPS_DIR}/lib/libvorbisenc.a ${KALDE_VORBIS_LIBS})
 endif()
 
 file(GLOB KALDE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*.cpp)

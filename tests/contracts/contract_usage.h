@@ -7,6 +7,7 @@
 #define KALDE_TESTS_CONTRACT_USAGE_H
 
 #include "kalde/kalde.h"
+#include "kalde/sound_std.h"
 
 static void kd_contract_touch_table(KdTable* kd, FileHandle* file, Sound* sound, ProgramEvent event,
                                     const ProgramParameters* parameters) {
@@ -30,6 +31,8 @@ static void kd_contract_touch_table(KdTable* kd, FileHandle* file, Sound* sound,
   (void)kd->CreateBitmap("rt", 64, 64, KD_BITMAP_KIND_RENDER_TARGET);
   (void)kd->KD_PlaySound(sound, 1.0f, 0.0f, 1.0f);
   kd->SoundOp16Default(1, 2.0f);
+  KdSndFadeOut(kd, KdSndPlay(kd, sound, 1.0f, 0.0f, 1.0f), 0.5f);
+  (void)KdSndEffectMasterVolume(kd, KD_SND_QUERY);
   kd->SetMusicLooping(1);
   kd->Unused110(1, 2.0, "three");
   kd->Unused112();
