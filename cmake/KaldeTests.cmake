@@ -80,7 +80,7 @@ if(KALDE_SND_TEST_SOURCES)
   target_link_libraries(snd_std_tests PRIVATE snd_std_lib kalde_test_harness ${KALDE_DEPS_DIR}/lib/libvorbisenc.a
     ${KALDE_VORBIS_LIBS} gtest_main)
   # Games run from these tests: the host, the render plug-in and the sound fixture game.
-  add_dependencies(snd_std_tests snd_std snd_dev kalde_host gfx_d3d8 prog_sound)
+  add_dependencies(snd_std_tests snd_std snd_dev kalde_host gfx_d3d8 prog_tone_music)
   kalde_add_wine_test(snd_std snd_std_tests)
   set_property(TEST snd_std APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:/nonexistent/kalde-no-audio")
   # Sound out of a real device: a private PulseAudio server with a null sink, recorded and checked.

@@ -1,7 +1,7 @@
-// Sound out of a real audio device. tests/snd/audio_recording.sh starts a PulseAudio server with
-// a null sink, records the sink while these tests play (KALDE_TEST_AUDIO_SERVER is then set), and
-// checks the recording with AudioRecording (KALDE_AUDIO_RECORDING names it). Without those
-// variables the tests here are skipped.
+// A game's sound out of a real audio device. tests/snd/audio_recording.sh starts a PulseAudio
+// server with a null sink, records the sink while a game plays through it (KALDE_TEST_AUDIO_SERVER
+// is then set), and checks the recording with AudioRecording (KALDE_AUDIO_RECORDING names it).
+// Without an audio server the game runs silently.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "kalde/kalde.h"
-#include "memory_host.h"
+#include "harness/game_folder.h"
+#include "sound_samples.h"
 
 namespace {
 
@@ -20,36 +21,49 @@ namespace {
 constexpr double kToneHz = 440;
 constexpr double kMusicHz = 660;
 
-TEST(AudioServer, ThePluginPlaysAToneThenMusicThatFadesOut) {
+// The sound fixture game in a folder with the host, the render plug-in, snd_std and its sounds:
+// from its start it plays the tone, then the music, then fades the music out and quits.
+void SetUpSoundGame(kalde_test::GameFolder& game) {
+  ASSERT_TRUE(game.AddHost("prog_tone_music.dll"));
+  ASSERT_TRUE(game.AddBinary("snd_std.dll"));
+  snd_test::Bytes tone = snd_test::MakeWav(44100, 1, 16, snd_test::Sine(kToneHz, 44100, 1, 44100));
+  snd_test::Bytes music = snd_test::MakeOgg(22050, 2, snd_test::Sine(kMusicHz, 22050, 2, 11025));
+  ASSERT_TRUE(game.WriteFile("tone.wav", std::string(tone.begin(), tone.end())));
+  ASSERT_TRUE(game.WriteFile("music.ogg", std::string(music.begin(), music.end())));
+  ASSERT_TRUE(game.WriteFile("fixture.cfg", "id=kalde-sound-test\ndeveloper=KaldeSoundTests\nquit_after=0\n"));
+  ASSERT_TRUE(game.WriteFile("prog.xml", "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"PARAMETERS\">\n"
+                                         "  <node id=\"APPLICATION\" name=\"Sound Game\" fps_limit=\"60\"/>\n"
+                                         "</array>\n</DATA>\n"));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(AudioServer, AGamePlaysAToneThenMusicThatFadesOut) {
   if (!getenv("KALDE_TEST_AUDIO_SERVER")) GTEST_SKIP() << "no audio server set up for this run";
-  snd_test::MemoryHost host;
-  host.echo = true;
-  host.files["tone.wav"] = snd_test::MakeWav(44100, 1, 16, snd_test::Sine(kToneHz, 44100, 1, 44100));
-  host.files["music.ogg"] = snd_test::MakeOgg(22050, 2, snd_test::Sine(kMusicHz, 22050, 2, 11025));
-  HMODULE library = LoadLibraryA("snd_std.dll");
-  ASSERT_NE(nullptr, library);
-  auto get = reinterpret_cast<KdSoundImpGetInterfaceFn>(
-      reinterpret_cast<void*>(GetProcAddress(library, KD_SOUNDIMP_EXPORT_NAME)));
-  SoundImp* imp = get();
-  ASSERT_TRUE(imp->Init(host.core, nullptr)) << host.LogText();
-  Sound tone = {}, music = {};
-  tone.name = const_cast<char*>("tone");
-  music.name = const_cast<char*>("music");
-  ASSERT_TRUE(imp->LoadSoundFile(&tone, "tone.wav"));
-  ASSERT_TRUE(imp->LoadSoundFile(&music, "music.ogg"));
-  // 1 s of tone, 0.5 s gap, 1.5 s of music (the 0.5 s file looping), a 1 s fade, then silence.
-  EXPECT_NE(0, imp->KD_PlaySound(&tone, 1, 0, 1));
-  Sleep(1500);
-  imp->PlayMusic(&music, 1, 0);
-  Sleep(1500);
-  EXPECT_EQ(&music, imp->GetPlayingMusic());
-  EXPECT_TRUE(imp->StopMusic(1.0f));
-  Sleep(1500);
-  imp->Shutdown();
-  imp->ReleaseSoundData(&tone);
-  imp->ReleaseSoundData(&music);
-  FreeLibrary(library);
-  EXPECT_EQ(0, host.open_files);
+  kalde_test::GameFolder game("sound-server");
+  SetUpSoundGame(game);
+  kalde_test::RunResult result = game.RunHost({}, 60000);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(0, result.exit_code);
+  const std::string record = game.ReadFile("fixture_record.txt");
+  for (const char* line : {"sounds tone=ok music=ok", "tone channel=yes", "music playing=yes", "music stopped=1", "quit"})
+    EXPECT_TRUE(Contains(record, line)) << line << "\n" << record;
+}
+
+// Without an audio server snd_std's Init fails, the host puts in its null implementation and the
+// game runs on without sound.
+TEST(GameSound, RunsSilentlyWithoutAnAudioServer) {
+  if (getenv("KALDE_TEST_AUDIO_SERVER")) GTEST_SKIP() << "an audio server is set up for this run";
+  kalde_test::GameFolder game("sound-silent");
+  SetUpSoundGame(game);
+  ASSERT_TRUE(game.WriteFile("fixture.cfg", "id=kalde-sound-test\ndeveloper=KaldeSoundTests\nquit_after=0\n"
+                                            "tone_at=0\nmusic_at=0.1\nstop_at=0.2\nquit_at=0.3\n"));
+  kalde_test::RunResult result = game.RunHost({}, 60000);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(0, result.exit_code);
+  const std::string record = game.ReadFile("fixture_record.txt");
+  for (const char* line : {"tone channel=none", "music playing=none", "music stopped=0", "quit"})
+    EXPECT_TRUE(Contains(record, line)) << line << "\n" << record;
 }
 
 // Levels of 100 ms windows of the recording at one frequency (left channel). A Hann window keeps
