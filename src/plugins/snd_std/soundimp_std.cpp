@@ -60,11 +60,11 @@ void SoundImpStd::Shutdown() {
   mixer_.reset();
 }
 
-LoadedSound* SoundImpStd::LoadedOf(const Sound* sound) {
+std::shared_ptr<LoadedSound> SoundImpStd::LoadedOf(const Sound* sound) {
   if (!sound || !sound->imp_data) return nullptr;
   std::lock_guard<std::mutex> lock(loaded_mutex_);
-  auto* loaded = static_cast<LoadedSound*>(sound->imp_data);
-  return loaded_.count(loaded) ? loaded : nullptr;
+  auto found = loaded_.find(sound->imp_data);
+  return found == loaded_.end() ? nullptr : found->second;
 }
 
 bool SoundImpStd::LoadSoundFile(Sound* sound, const char* path) {
@@ -75,7 +75,7 @@ bool SoundImpStd::LoadSoundFile(Sound* sound, const char* path) {
   if (!source) return false;
   std::string error;
   std::unique_ptr<AudioDecoder> decoder = OpenDecoder(source.get(), path, &error);
-  std::unique_ptr<LoadedSound> loaded(new LoadedSound);
+  std::shared_ptr<LoadedSound> loaded(new LoadedSound);
   if (decoder) {
     loaded->path = path;
     loaded->sample_rate = decoder->sample_rate();
@@ -101,7 +101,7 @@ bool SoundImpStd::LoadSoundFile(Sound* sound, const char* path) {
   sound->memory_size = static_cast<int32_t>(bytes);
   std::lock_guard<std::mutex> lock(loaded_mutex_);
   sound->imp_data = loaded.get();
-  loaded_.insert(loaded.release());
+  loaded_[loaded.get()] = loaded;
   return true;
 }
 
@@ -109,11 +109,9 @@ void SoundImpStd::ReleaseSoundData(Sound* sound) {
   Trace("%s ReleaseSoundData('%s')\n", GetName(), NameOf(sound));
   if (!sound || !sound->imp_data) return;
   std::lock_guard<std::mutex> lock(loaded_mutex_);
-  auto* loaded = static_cast<LoadedSound*>(sound->imp_data);
-  // Not ours (another implementation's data): leave it alone.
-  if (!loaded_.erase(loaded)) return;
-  // Channels still playing it keep their own reference to the frames.
-  delete loaded;
+  // Not ours (another implementation's data): leave it alone. Channels still playing the sound
+  // keep their own reference to its frames.
+  if (!loaded_.erase(sound->imp_data)) return;
   sound->imp_data = nullptr;
   sound->memory_size = 0;
 }
@@ -130,7 +128,8 @@ std::shared_ptr<const PcmSound> SoundImpStd::PcmOf(Sound* sound, LoadedSound* lo
     std::shared_ptr<PcmSound> pcm(new PcmSound);
     if (decoder && DecodeAll(decoder.get(), kEffectMaxBytes / frame_bytes, pcm.get(), &error)) {
       loaded->pcm = pcm;
-      sound->memory_size = static_cast<int32_t>(sound->memory_size + pcm->samples.size() * sizeof(int16_t));
+      if (sound->imp_data == loaded)  // not released meanwhile
+        sound->memory_size = static_cast<int32_t>(sound->memory_size + pcm->samples.size() * sizeof(int16_t));
       return loaded->pcm;
     }
   }
@@ -167,11 +166,11 @@ KdSoundChannel SoundImpStd::KD_PlaySound(Sound* sound, float volume, float pan, 
     CheckRange("PlaySound", "pan", pan, -1, 1);
     if (pitch > 0) CheckRange("PlaySound", "pitch", pitch, kMinPitch, kMaxPitch);
   }
-  LoadedSound* loaded = LoadedOf(sound);
+  std::shared_ptr<LoadedSound> loaded = LoadedOf(sound);
   if (!loaded) {
     Doubt("PlaySound: sound '%s' is not loaded (file missing or damaged).\n", NameOf(sound));
   } else if (mixer_) {
-    std::shared_ptr<const PcmSound> pcm = PcmOf(sound, loaded);
+    std::shared_ptr<const PcmSound> pcm = PcmOf(sound, loaded.get());
     if (pcm) {
       channel = mixer_->Play(pcm, sound, volume, pan, pitch);
       if (!channel) Doubt("PlaySound: all %d channels hold looping or paused sounds.\n", kChannelCount);
@@ -243,16 +242,12 @@ void SoundImpStd::Op16(KdSoundChannel channel, float volume, float seconds) {
 void SoundImpStd::PlayMusic(Sound* music, float volume, float fade_in_seconds) {
   Trace("%s PlayMusic('%s', %g, %g)\n", GetName(), NameOf(music), volume, fade_in_seconds);
   if (!mixer_) return;
-  LoadedSound* loaded = LoadedOf(music);
+  std::shared_ptr<LoadedSound> loaded = LoadedOf(music);
   if (!loaded) {
     Log(KD_LOG_WARNING, "%s: music '%s' is not loaded (file missing or damaged).\n", GetName(), NameOf(music));
     return;
   }
-  std::string path;
-  {
-    std::lock_guard<std::mutex> lock(loaded_mutex_);
-    path = loaded->path;
-  }
+  const std::string& path = loaded->path;  // fixed once loaded
   // The stream reads its own handle of the file: the sound's data may be released meanwhile.
   std::unique_ptr<KdFileSource> source = KdFileSource::Open(kd_, path.c_str());
   std::string error = "file no longer opens";

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "kalde/kalde.h"
 #include "snd_std/audio_output.h"
@@ -93,7 +93,9 @@ class SoundImpStd final : public SoundImp {
   void CheckChannel(const char* operation, KdSoundChannel channel);
   // Sets (volume 0 or more) and reports a master volume in percent.
   int32_t MasterVolume(Mixer::Bus bus, const char* operation, float volume);
-  LoadedSound* LoadedOf(const Sound* sound);
+  // The sound's data when this plug-in loaded it; the reference keeps it alive through a release
+  // from another thread.
+  std::shared_ptr<LoadedSound> LoadedOf(const Sound* sound);
   // The decoded frames of a loaded sound, decoding them now when they were left for later.
   std::shared_ptr<const PcmSound> PcmOf(Sound* sound, LoadedSound* loaded);
 
@@ -106,7 +108,8 @@ class SoundImpStd final : public SoundImp {
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<MusicStreamer> streamer_;
   std::mutex loaded_mutex_;
-  std::unordered_set<LoadedSound*> loaded_;  // what this plug-in put into imp_data
+  // What this plug-in put into imp_data, by that pointer.
+  std::unordered_map<const void*, std::shared_ptr<LoadedSound>> loaded_;
 };
 
 }  // namespace snd_std
