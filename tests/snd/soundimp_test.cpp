@@ -32,8 +32,11 @@ struct FakeOutput final : AudioOutput {
   }
   void Close() override { render = nullptr; }
   std::string Describe() const override { return "fake"; }
+  bool Lost() const override { return device_lost; }
+  static bool device_lost;
 };
 bool FakeOutput::device_present = true;
+bool FakeOutput::device_lost = false;
 RenderFunction FakeOutput::render;
 std::unique_ptr<AudioOutput> MakeFakeOutput() { return std::unique_ptr<AudioOutput>(new FakeOutput); }
 
@@ -41,6 +44,7 @@ class SoundImpTest : public ::testing::Test {
  protected:
   SoundImpTest() {
     FakeOutput::device_present = true;
+    FakeOutput::device_lost = false;
     host.files["beep.wav"] = snd_test::MakeWav(kRate, 1, 16, std::vector<int16_t>(kRate / 2, 16384));
     host.files["tone.ogg"] = snd_test::MakeOgg(22050, 1, snd_test::Sine(440, 22050, 1, 22050 / 2));
     host.files["broken.wav"] = snd_test::Bytes(host.files["beep.wav"].begin(), host.files["beep.wav"].begin() + 100);
@@ -97,6 +101,13 @@ TEST_F(SoundImpTest, WithoutADeviceInitFailsAndEveryOperationStaysHarmless) {
   FakeOutput::device_present = true;
   EXPECT_TRUE(imp.Init(core, nullptr));
   EXPECT_TRUE(Logged("SYSTEM snd_std: playing through Windows audio (fake).\n")) << Log();
+  // A device that goes away later is reported once, at the end of a frame.
+  FakeOutput::device_lost = true;
+  host.log.clear();
+  imp.EndFrame();
+  imp.EndFrame();
+  EXPECT_EQ(1u, host.log.size()) << Log();
+  EXPECT_TRUE(Logged("WARNING snd_std: the audio device stopped; the game goes on without sound.\n")) << Log();
 }
 
 TEST_F(SoundImpTest, LoadingSetsTheDataAndRefusesBadFilesWithAWarning) {

@@ -24,6 +24,8 @@ class AudioOutput {
   virtual void Close() = 0;
   // What the log says about the device.
   virtual std::string Describe() const = 0;
+  // The device stopped taking frames (unplugged, disabled, its server gone): nothing plays any more.
+  virtual bool Lost() const { return false; }
 };
 
 // The default render device through Windows' shared-mode audio (WASAPI).

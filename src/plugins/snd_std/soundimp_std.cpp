@@ -34,6 +34,7 @@ bool SoundImpStd::Init(EngineCore* core, ProgramParameters*) {
     output_.reset();
     return false;
   }
+  device_lost_ = false;
   mixer_.reset(new Mixer(output_->sample_rate()));
   const char* name = GetName();
   streamer_.reset(new MusicStreamer([this, name](const MusicStream& stream) {
@@ -281,9 +282,14 @@ void SoundImpStd::SlideMusicVolume(float target_volume, float seconds) {
   if (mixer_) mixer_->SlideMusicVolume(target_volume, seconds);
 }
 
-// The frame calls have nothing to do: mixing runs on the output's thread, streaming on ours.
+// Mixing runs on the output's thread and streaming on ours: the frame calls only watch the device.
 void SoundImpStd::BeginFrame() {}
-void SoundImpStd::EndFrame() {}
+
+void SoundImpStd::EndFrame() {
+  if (!output_ || device_lost_ || !output_->Lost()) return;
+  device_lost_ = true;
+  Log(KD_LOG_WARNING, "%s: the audio device stopped; the game goes on without sound.\n", GetName());
+}
 
 // Operations the host never calls: they answer as the null implementation does.
 void SoundImpStd::Op22(float) {}

@@ -104,6 +104,7 @@ class SoundImpStd final : public SoundImp {
   KdTable* kd_ = nullptr;
   EngineCore* core_ = nullptr;
   bool stream_thread_ = true;
+  bool device_lost_ = false;  // reported once
   std::unique_ptr<AudioOutput> output_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<MusicStreamer> streamer_;

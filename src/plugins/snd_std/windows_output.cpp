@@ -79,6 +79,7 @@ class WindowsOutput final : public AudioOutput {
   }
 
   std::string Describe() const override { return description_; }
+  bool Lost() const override { return lost_.load(); }
 
  private:
   enum State { kIdle, kOpening, kOpen, kFailed, kRunning, kClosing };
@@ -194,11 +195,17 @@ class WindowsOutput final : public AudioOutput {
   void Play() {
     // A late refill is heard as a gap: this thread outranks the game's own.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-    if (!Refill() || FAILED(client_->Start())) return;
+    if (!Refill() || FAILED(client_->Start())) {
+      lost_ = true;
+      return;
+    }
     while (Running()) {
       WaitForSingleObject(event_, 100);
       if (!Running()) break;
-      if (!Refill()) break;  // device lost: the game goes on silently
+      if (!Refill()) {
+        lost_ = true;  // the game goes on silently
+        break;
+      }
     }
     client_->Stop();
   }
@@ -230,6 +237,7 @@ class WindowsOutput final : public AudioOutput {
   int rate_ = 0;
   bool float_samples_ = true;
   std::vector<float> mix_;
+  std::atomic<bool> lost_{false};
 };
 
 }  // namespace
