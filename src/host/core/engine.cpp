@@ -13,3 +13,8 @@ const float g_identity_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0
 char* g_command_line = nullptr;
 void* g_instance = nullptr;
 bool g_print_reference_count_changes = false;
+
+bool KDI_ReferenceCountingOn() {
+  ProgramInterface* program = g_program;
+  return program ? program->parameters.reference_counting != 0 : g_core.reference_counting != 0;
+}

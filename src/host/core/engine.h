@@ -47,5 +47,9 @@ extern void* g_instance;
 // Feature PRINT_REFERENCE_COUNT_CHANGES: registries log every reference count change.
 extern bool g_print_reference_count_changes;
 
+// The program's reference_counting parameter (the core's copy while no program is bound): a
+// release that reaches 0 lets a record hibernate instead of freeing it.
+bool KDI_ReferenceCountingOn();
+
 // The interface version the host serves, and its own core number (shown in the log banner).
 #define KD_HOST_CORE_NUMBER 2961

@@ -17,11 +17,6 @@ namespace {
 constexpr int kThreadWaitAttempts = 60;
 constexpr int kThreadWaitIntervalMs = 50;
 
-bool ReferenceCounting() {
-  ProgramInterface* program = g_program;
-  return program ? program->parameters.reference_counting != 0 : g_core.reference_counting != 0;
-}
-
 void ClearCountedByGet(Bitmap* bitmap) { bitmap->flags &= static_cast<uint8_t>(~KD_BITMAP_COUNTED_BY_GET); }
 void ClearCountedByGet(Sound* sound) { sound->flags &= static_cast<uint8_t>(~KD_RESOURCE_COUNTED_BY_GET); }
 void ClearCountedByGet(Font* font) { font->flags &= static_cast<uint8_t>(~KD_RESOURCE_COUNTED_BY_GET); }
@@ -31,7 +26,7 @@ void ClearCountedByGet(Font* font) { font->flags &= static_cast<uint8_t>(~KD_RES
 template <typename Record>
 void ReleaseRecords(Record* records, int32_t count, int32_t capacity, const char* kind, void (*release)(Record*)) {
   if (count > capacity) count = capacity;
-  bool counting = ReferenceCounting();
+  bool counting = KDI_ReferenceCountingOn();
   for (int32_t i = 0; i < count; ++i) {
     Record* record = &records[i];
     if (!record->name) continue;

@@ -10,7 +10,9 @@
 #include "log/print.h"
 #include "platform/events.h"
 #include "platform/plugin_loader.h"
+#include "resources/bitmap_hardware.h"
 #include "resources/bitmaps.h"
+#include "resources/resource_queues.h"
 
 namespace {
 
@@ -21,19 +23,6 @@ constexpr int32_t kMaxInitFailures = 2;
 
 bool SameDisplay(const ProgramParameters& a, const ProgramParameters& b) {
   return a.width == b.width && a.height == b.height && a.windowed == b.windowed;
-}
-
-bool ReferenceCounting() {
-  ProgramInterface* program = g_program;
-  return program ? program->parameters.reference_counting != 0 : g_core.reference_counting != 0;
-}
-
-bool InUploadQueue(const Bitmap* bitmap) {
-  const KdArray& queue = g_core.upload_queue;
-  Bitmap* const* items = static_cast<Bitmap* const*>(queue.items);
-  for (int32_t i = 0; items && i < queue.count; ++i)
-    if (items[i] == bitmap) return true;
-  return false;
 }
 
 // Runs Init until it succeeds, with one rollback to the previous parameters after each failure.
@@ -95,13 +84,13 @@ ReuploadWork CollectReuploadWork() {
   EngineMutexScope queue(KD_MUTEX_RESOURCE_QUEUE);
   KD_SetDepth(g_core.depth);
   KD_SetPerspective(g_core.perspective_near, g_core.eye_depth, g_core.perspective_far);
-  bool counting = ReferenceCounting();
+  bool counting = KDI_ReferenceCountingOn();
   int32_t count = g_core.bitmap_count < KD_MAX_BITMAPS ? g_core.bitmap_count : KD_MAX_BITMAPS;
   for (int32_t i = 0; i < count; ++i) {
     Bitmap* bitmap = &g_core.bitmaps[i];
     if (!bitmap->name || bitmap->name[0] == '!') continue;
     if (counting && bitmap->ref_count <= 0) continue;  // hibernating
-    if (InUploadQueue(bitmap)) {
+    if (KDI_IsUploadQueued(bitmap)) {
       KD_Print("Bitmap '%s' already queued for upload.\n", bitmap->name);
       continue;
     }
@@ -148,47 +137,11 @@ void RecreateFontAtlases() {
   }
 }
 
-// Forgets the texture a block holds or copies; the texture coordinates stay, since frames of an
-// atlas and glyphs keep their own inside the shared texture.
-void ForgetTexture(BitmapHardwareData* block) {
-  block->ready = 0;
-  block->texture_width = 0;
-  block->texture_height = 0;
-  block->texture = nullptr;
-  memset(block->private_words, 0, sizeof block->private_words);
-}
-
-void ReleaseBlock(RendImp* renderer, BitmapHardwareData* block) {
-  if (block->ready) renderer->ReleaseHardwareData(block);
-  ForgetTexture(block);
-}
-
-// Every block that may hold a texture of this bitmap: its own, its atlas's and its frames'
-// (sequence frames and the bitmap itself may carry copies of another block). Each texture is
-// released once, and every copy forgets it, so nothing draws with a released texture and the
-// next upload sees the bitmap as not uploaded.
-void ReleaseBitmapHardware(RendImp* renderer, Bitmap* bitmap) {
-  bool sequence = bitmap->frames && bitmap->frame_count > 0;
-  if (bitmap->atlas) ReleaseBlock(renderer, &bitmap->atlas->hw);
-  for (int32_t f = 0; sequence && f < bitmap->frame_count; ++f) {
-    Bitmap* frame = &bitmap->frames[f];
-    if (bitmap->atlas || frame->same_as) {
-      ForgetTexture(&frame->hw);
-    } else {
-      ReleaseBlock(renderer, &frame->hw);
-    }
-  }
-  if (sequence) {
-    ForgetTexture(&bitmap->hw);
-  } else {
-    ReleaseBlock(renderer, &bitmap->hw);
-  }
-}
-
 void ReleaseFontHardware(RendImp* renderer, Font* font) {
   if (!font->name) return;
-  ReleaseBlock(renderer, &font->atlas.hw);
-  for (int32_t g = 0; font->glyphs && g < font->glyph_count; ++g) ForgetTexture(&font->glyphs[g].bitmap.hw);
+  if (font->atlas.hw.ready) renderer->ReleaseHardwareData(&font->atlas.hw);
+  KDI_ForgetTexture(&font->atlas.hw);
+  for (int32_t g = 0; font->glyphs && g < font->glyph_count; ++g) KDI_ForgetTexture(&font->glyphs[g].bitmap.hw);
 }
 
 }  // namespace
@@ -225,7 +178,7 @@ void KDI_ShutdownRenderer() {
       KD_LockMutex(bitmap->lock);
       {
         EngineMutexScope hardware(KD_MUTEX_GFX_HW);
-        ReleaseBitmapHardware(renderer, bitmap);
+        KDI_ReleaseBitmapTexturesNow(renderer, bitmap);
       }
       KD_UnlockMutex(bitmap->lock);
     }
@@ -235,6 +188,8 @@ void KDI_ShutdownRenderer() {
     EngineMutexScope hardware(KD_MUTEX_GFX_HW);
     int32_t count = g_core.font_count < KD_MAX_FONTS ? g_core.font_count : KD_MAX_FONTS;
     for (int32_t i = 0; i < count; ++i) ReleaseFontHardware(renderer, &g_core.fonts[i]);
+    // Textures queued for release by other threads belong to this renderer too.
+    KDI_ReleaseQueuedHardwareData(renderer);
     renderer->Shutdown();
     g_core.renderer_ready = 0;
   }

@@ -4,3 +4,4 @@
 Font* KD_GetFont(const char*) { return nullptr; }
 Font* KD_LoadFont(const char*) { return nullptr; }
 void KD_ReleaseFont(Font*) {}
+void KDI_UploadQueuedFontAtlas(Font*) {}
