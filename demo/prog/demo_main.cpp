@@ -28,8 +28,9 @@ bool g_trails_fresh = true;  // a new or re-created target holds garbage until c
 
 KdTable* Kd() { return g_program->kd; }
 
+// Loaded with a reference of the demo's own, given back in OnExit.
 Bitmap* Sprite(const char* name) {
-  Bitmap* bitmap = Kd()->GetBitmap(name);
+  Bitmap* bitmap = Kd()->KD_LoadBitmap(name, CACHE_GPUMEM);
   if (!bitmap) Kd()->PrintEx(KD_LOG_WARNING, "Demo: sprite '%s' is missing", name);
   return bitmap;
 }
