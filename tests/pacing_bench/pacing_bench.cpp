@@ -1,6 +1,8 @@
 // Frame pacing of the real host: runs the prog_pacing game on gfx_d3d8 with fps_limit 60 (a 16 ms
 // frame interval) and prints the spread of the times between its updates, as the game measures
-// them with the high-resolution counter, after its first frames. Each round first runs a bare wait
+// them with the high-resolution counter, after its first frames. The game draws two scenes in turn:
+// a clear alone, where the figures are the loop's own, and a clear with 300 rectangles in five
+// batches, where the renderer's time per frame shows as well. Each round first runs a bare wait
 // loop in this process (the same 1 ms sleeps and 2 ms spin, nothing drawn), which shows what the
 // system's scheduler allows at that moment; the host's figures are read against it.
 //
@@ -111,14 +113,14 @@ const char kProgXml[] =
     "<array id=\"VARIANTS\">\n<node id=\"WINDOWS\" />\n</array>\n</DATA>\n";
 
 // Runs the game for warm-up + frames + 1 updates and reads the stamps it wrote.
-bool RunGame(int frames, Figures* figures) {
+bool RunGame(int frames, int rects, Figures* figures) {
   kalde_test::GameFolder game("pacing-bench");
   if (!game.AddHost("prog_pacing.dll") || !game.WriteFile("prog.xml", kProgXml)) {
     fprintf(stderr, "cannot lay out the game folder\n");
     return false;
   }
   const int updates = frames + kWarmUpFrames + 1;
-  kalde_test::RunResult result = game.RunHost({}, 120000, {{"KALDE_PACING_FRAMES", std::to_string(updates)}});
+  kalde_test::RunResult result = game.RunHost({}, 120000, {{"KALDE_PACING_FRAMES", std::to_string(updates)}, {"KALDE_PACING_RECTS", std::to_string(rects)}});
   if (result.timed_out || result.exit_code != 0) {
     fprintf(stderr, "the host ended with %d%s\n", result.exit_code, result.timed_out ? " (timed out)" : "");
     return false;
@@ -159,14 +161,18 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     Figures bare = BareLoop(frames);
     PrintFigures("bare wait loop", bare);
-    Figures host;
-    if (!RunGame(frames, &host)) {
-      ok = false;
-      continue;
+    for (int rects : {0, 300}) {
+      Figures host;
+      if (!RunGame(frames, rects, &host)) {
+        ok = false;
+        continue;
+      }
+      char label[32];
+      snprintf(label, sizeof label, "host, %d rects", rects);
+      PrintFigures(label, host);
+      printf("%-16s p99 %.2f of the bare loop's, frames over %d ms %d against %d\n", "", host.p99 / bare.p99,
+             kIntervalMs + 1, host.late, bare.late);
     }
-    PrintFigures("host + gfx_d3d8", host);
-    printf("%-16s p99 %.2f of the bare loop's, frames over %d ms %d against %d\n", "", host.p99 / bare.p99,
-           kIntervalMs + 1, host.late, bare.late);
   }
   fflush(stdout);
   return ok ? 0 : 1;
