@@ -3,7 +3,7 @@
 //   kalde_draw_bench.exe [sprites per frame] [seconds per measurement]
 // The front path calls DrawBitmap through the kd table, exactly as a program library does; the
 // direct path calls gfx_d3d8's DrawQuad with quads built beforehand. Both run the same frames on
-// the same device, in alternating rounds (the best of each is kept), with one texture and with
+// the same device, in alternating frames (the best median of each is kept), with one texture and with
 // several bitmaps that share one atlas texture. The front should keep at least 0.9 of the direct
 // rate.
 #include <windows.h>
@@ -47,20 +47,9 @@ void PumpMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-// Sprites per second at the median frame time of frames run for about `seconds`.
-template <typename Frame>
-double Measure(int sprites, double seconds, Frame frame) {
-  frame();  // warm-up
-  std::vector<double> times;
-  const double start = Now();
-  do {
-    const double frame_start = Now();
-    frame();
-    times.push_back(Now() - frame_start);
-    PumpMessages();
-  } while (Now() - start < seconds || times.size() < 3);
-  std::sort(times.begin(), times.end());
-  return sprites / times[times.size() / 2];
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 struct Sprite {
@@ -101,26 +90,39 @@ struct Figures {
   double front = 0, direct = 0;
 };
 
+// Front and direct frames alternate for about `seconds`, so that other work on the machine falls
+// on both alike; each path's rate is taken at its median frame time, the best of `rounds` kept.
 Figures MeasureBoth(RendImp* renderer, const std::vector<Sprite>& sprites, double seconds, int rounds) {
   const std::vector<RenderVertex> quads = QuadsOf(sprites);
   const int count = static_cast<int>(sprites.size());
   KdTable* kd = g_kd;
   auto front = [&] {
-    renderer->BeginFrame(KD_EYE_MONO);
-    renderer->Clear(0, 0, 0);
     for (const Sprite& s : sprites) kd->DrawBitmap(s.bitmap, s.x, s.y);
-    renderer->EndFrame();
   };
   auto direct = [&] {
+    for (int i = 0; i < count; ++i) renderer->DrawQuad(sprites[i].bitmap, &quads[static_cast<size_t>(i) * 4]);
+  };
+  auto timed_frame = [&](auto draw) {
+    const double start = Now();
     renderer->BeginFrame(KD_EYE_MONO);
     renderer->Clear(0, 0, 0);
-    for (int i = 0; i < count; ++i) renderer->DrawQuad(sprites[i].bitmap, &quads[static_cast<size_t>(i) * 4]);
+    draw();
     renderer->EndFrame();
+    PumpMessages();
+    return Now() - start;
   };
+  timed_frame(front);  // warm-up: textures and buffers reach the device
+  timed_frame(direct);
   Figures best;
   for (int round = 0; round < rounds; ++round) {
-    best.front = std::max(best.front, Measure(count, seconds, front));
-    best.direct = std::max(best.direct, Measure(count, seconds, direct));
+    std::vector<double> front_times, direct_times;
+    const double start = Now();
+    do {
+      front_times.push_back(timed_frame(front));
+      direct_times.push_back(timed_frame(direct));
+    } while (Now() - start < seconds || front_times.size() < 3);
+    best.front = std::max(best.front, count / Median(front_times));
+    best.direct = std::max(best.direct, count / Median(direct_times));
   }
   return best;
 }
@@ -134,8 +136,8 @@ void Report(const char* label, const Figures& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int sprite_count = argc > 1 ? atoi(argv[1]) : 4000;
-  const double seconds = argc > 2 ? atof(argv[2]) : 1.0;
+  const int sprite_count = argc > 1 ? atoi(argv[1]) : 2000;
+  const double seconds = argc > 2 ? atof(argv[2]) : 2.0;
   const int rounds = 3;
 
   KDI_InitThreads();
@@ -202,7 +204,7 @@ int main(int argc, char** argv) {
     atlas_frames.push_back(&frames[i]);
   }
 
-  printf("%d sprites of %dx%d per frame, %d rounds of %.1f s, best of each kept\n", sprite_count, kSpriteSize,
+  printf("%d sprites of %dx%d per frame, %d rounds of %.1f s, frames of both paths alternating, best median of each kept\n", sprite_count, kSpriteSize,
          kSpriteSize, rounds, seconds);
   Report("one texture", MeasureBoth(renderer, MakeSprites(sprite_count, {&sprite}), seconds, rounds));
   Report("eight bitmaps of one atlas", MeasureBoth(renderer, MakeSprites(sprite_count, atlas_frames), seconds, rounds));
