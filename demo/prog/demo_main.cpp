@@ -73,10 +73,10 @@ void DrawTrails() {
     g_trails_fresh = false;
   }
   Kd()->SetColor(0, 0, 0);
-  Kd()->SetAlpha(0.08f);
+  Kd()->SetAlpha(0.12f);
   Kd()->DrawRect(0, 0, kTrailSize, kTrailSize);
   Kd()->SetBlendMode(BLEND_ADD);
-  Kd()->SetAlpha(1.0f);
+  Kd()->SetAlpha(0.7f);
   float rgb[3];
   for (int i = 0; i < kStars; ++i) {
     float angle = g_seconds * 1.7f + i * kTurn / kStars;
