@@ -6,6 +6,8 @@
 #include <math.h>
 #include <stdio.h>
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <string>
@@ -22,48 +24,88 @@ constexpr double kToneHz = 440;
 constexpr double kMusicHz = 660;
 
 // The sound fixture game in a folder with the host, the render plug-in, snd_std and its sounds:
-// from its start it plays the tone, then the music, then fades the music out and quits.
-void SetUpSoundGame(kalde_test::GameFolder& game) {
-  ASSERT_TRUE(game.AddHost("prog_tone_music.dll"));
-  ASSERT_TRUE(game.AddBinary("snd_std.dll"));
-  snd_test::Bytes tone = snd_test::MakeWav(44100, 1, 16, snd_test::Sine(kToneHz, 44100, 1, 44100));
-  snd_test::Bytes music = snd_test::MakeOgg(22050, 2, snd_test::Sine(kMusicHz, 22050, 2, 11025));
-  ASSERT_TRUE(game.WriteFile("tone.wav", std::string(tone.begin(), tone.end())));
-  ASSERT_TRUE(game.WriteFile("music.ogg", std::string(music.begin(), music.end())));
-  ASSERT_TRUE(game.WriteFile("fixture.cfg", "id=kalde-sound-test\ndeveloper=KaldeSoundTests\nquit_after=0\n"));
-  ASSERT_TRUE(game.WriteFile("prog.xml", "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"PARAMETERS\">\n"
-                                         "  <node id=\"APPLICATION\" name=\"Sound Game\" fps_limit=\"60\"/>\n"
-                                         "</array>\n</DATA>\n"));
-}
+// from its start it plays the tone, then the music, then fades the music out and quits. Its log
+// goes to the shared user data folder, which the folder's end removes.
+class SoundGame {
+ public:
+  explicit SoundGame(const char* label) : game_(label), id_(std::string(label) + "-" + std::to_string(GetCurrentProcessId())) {}
+  ~SoundGame() {
+    if (getenv("KALDE_KEEP_TEST_DIRS")) return;
+    // The host makes the game's folder in the shared and in the user's data folder.
+    for (int csidl : {CSIDL_COMMON_APPDATA, CSIDL_APPDATA}) {
+      std::string from = DataFolder(csidl) + "\\" + kDeveloper + "\\" + id_ + std::string(1, '\0');
+      SHFILEOPSTRUCTA operation{};
+      operation.wFunc = FO_DELETE;
+      operation.pFrom = from.c_str();  // a list ending in two zero bytes
+      operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+      SHFileOperationA(&operation);
+      RemoveDirectoryA((DataFolder(csidl) + "\\" + kDeveloper).c_str());  // only when empty
+    }
+  }
+
+  // Lays the game out; `timing` adds fixture settings (when to play, stop and quit).
+  void SetUp(const std::string& timing = "") {
+    ASSERT_TRUE(game_.AddHost("prog_tone_music.dll"));
+    ASSERT_TRUE(game_.AddBinary("snd_std.dll"));
+    snd_test::Bytes tone = snd_test::MakeWav(44100, 1, 16, snd_test::Sine(kToneHz, 44100, 1, 44100));
+    snd_test::Bytes music = snd_test::MakeOgg(22050, 2, snd_test::Sine(kMusicHz, 22050, 2, 11025));
+    ASSERT_TRUE(game_.WriteFile("tone.wav", std::string(tone.begin(), tone.end())));
+    ASSERT_TRUE(game_.WriteFile("music.ogg", std::string(music.begin(), music.end())));
+    ASSERT_TRUE(game_.WriteFile("fixture.cfg", "id=" + id_ + "\ndeveloper=" + kDeveloper + "\nquit_after=0\n" + timing));
+    ASSERT_TRUE(game_.WriteFile("prog.xml", "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"PARAMETERS\">\n"
+                                            "  <node id=\"APPLICATION\" name=\"Sound Game\" fps_limit=\"60\"/>\n"
+                                            "  <node id=\"DEVELOPER\" logging=\"1\" console=\"1\"/>\n"
+                                            "</array>\n</DATA>\n"));
+  }
+
+  // Runs the game to its end; false (with a test failure) when it did not end well.
+  void Run() {
+    kalde_test::RunResult result = game_.RunHost({}, 60000);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(0, result.exit_code);
+  }
+
+  std::string Record() const { return game_.ReadFile("fixture_record.txt"); }
+  std::string Log() const { return kalde_test::ReadFileText(UserFolder() + "\\logs\\kalde-0001.log"); }
+
+ private:
+  static constexpr const char* kDeveloper = "KaldeSoundTests";
+  static std::string DataFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+  }
+  // user://, where the log goes.
+  std::string UserFolder() const { return DataFolder(CSIDL_COMMON_APPDATA) + "\\" + kDeveloper + "\\" + id_; }
+
+  kalde_test::GameFolder game_;
+  std::string id_;
+};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+void ExpectLines(const std::string& text, std::initializer_list<const char*> lines) {
+  for (const char* line : lines) EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
+}
+
 TEST(AudioServer, AGamePlaysAToneThenMusicThatFadesOut) {
   if (!getenv("KALDE_TEST_AUDIO_SERVER")) GTEST_SKIP() << "no audio server set up for this run";
-  kalde_test::GameFolder game("sound-server");
-  SetUpSoundGame(game);
-  kalde_test::RunResult result = game.RunHost({}, 60000);
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(0, result.exit_code);
-  const std::string record = game.ReadFile("fixture_record.txt");
-  for (const char* line : {"sounds tone=ok music=ok", "tone channel=yes", "music playing=yes", "music stopped=1", "quit"})
-    EXPECT_TRUE(Contains(record, line)) << line << "\n" << record;
+  SoundGame game("sound-server");
+  game.SetUp();
+  game.Run();
+  ExpectLines(game.Record(), {"sounds tone=ok music=ok", "tone channel=yes", "music playing=yes", "music stopped=1", "quit"});
+  ExpectLines(game.Log(), {"snd_std: playing through Windows audio", "SoundImp initialized."});
 }
 
 // Without an audio server snd_std's Init fails, the host puts in its null implementation and the
 // game runs on without sound.
 TEST(GameSound, RunsSilentlyWithoutAnAudioServer) {
   if (getenv("KALDE_TEST_AUDIO_SERVER")) GTEST_SKIP() << "an audio server is set up for this run";
-  kalde_test::GameFolder game("sound-silent");
-  SetUpSoundGame(game);
-  ASSERT_TRUE(game.WriteFile("fixture.cfg", "id=kalde-sound-test\ndeveloper=KaldeSoundTests\nquit_after=0\n"
-                                            "tone_at=0\nmusic_at=0.1\nstop_at=0.2\nquit_at=0.3\n"));
-  kalde_test::RunResult result = game.RunHost({}, 60000);
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(0, result.exit_code);
-  const std::string record = game.ReadFile("fixture_record.txt");
-  for (const char* line : {"tone channel=none", "music playing=none", "music stopped=0", "quit"})
-    EXPECT_TRUE(Contains(record, line)) << line << "\n" << record;
+  SoundGame game("sound-silent");
+  game.SetUp("tone_at=0\nmusic_at=0.1\nstop_at=0.2\nquit_at=0.3\n");
+  game.Run();
+  ExpectLines(game.Record(), {"sounds tone=ok music=ok", "tone channel=none", "music playing=none", "music stopped=0", "quit"});
+  ExpectLines(game.Log(), {"snd_std: no audio output: ", "No Sound Implementation available."});
 }
 
 // Levels of 100 ms windows of the recording at one frequency (left channel). A Hann window keeps
