@@ -56,8 +56,10 @@ class UserFolders {
                                "<node id=\"APPLICATION\" />\n"
                                "<node id=\"DEVELOPER\" logging=\"1\" console=\"1\" />\n</array>\n"
                                "<array id=\"VARIANTS\">\n<node id=\"WINDOWS\" />\n</array>\n</DATA>\n"));
-    ASSERT_TRUE(game.WriteFile("fixture.cfg", "id=" + id_ + "\ndeveloper=" + developer_ + "\n" + settings));
+    ASSERT_TRUE(game.WriteFile("fixture.cfg", Identity() + settings));
   }
+  // The fixture settings that give a fixture game this identity.
+  std::string Identity() const { return "id=" + id_ + "\ndeveloper=" + developer_ + "\n"; }
   std::string UserPath(const std::string& relative) const {
     return ShellFolder(CSIDL_COMMON_APPDATA) + "\\" + developer_ + "\\" + id_ + "\\" + relative;
   }

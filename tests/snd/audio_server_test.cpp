@@ -6,8 +6,6 @@
 #include <math.h>
 #include <stdio.h>
 #include <windows.h>
-#include <shellapi.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include "kalde/kalde.h"
 #include "harness/game_folder.h"
+#include "integration/fs_user_folder.h"
 #include "sound_samples.h"
 
 namespace {
@@ -24,24 +23,10 @@ constexpr double kToneHz = 440;
 constexpr double kMusicHz = 660;
 
 // The sound fixture game in a folder with the host, the render plug-in, snd_std and its sounds:
-// from its start it plays the tone, then the music, then fades the music out and quits. Its log
-// goes to the shared user data folder, which the folder's end removes.
+// from its start it plays the tone, then the music, then fades the music out and quits.
 class SoundGame {
  public:
-  explicit SoundGame(const char* label) : game_(label), id_(std::string(label) + "-" + std::to_string(GetCurrentProcessId())) {}
-  ~SoundGame() {
-    if (getenv("KALDE_KEEP_TEST_DIRS")) return;
-    // The host makes the game's folder in the shared and in the user's data folder.
-    for (int csidl : {CSIDL_COMMON_APPDATA, CSIDL_APPDATA}) {
-      std::string from = DataFolder(csidl) + "\\" + kDeveloper + "\\" + id_ + std::string(1, '\0');
-      SHFILEOPSTRUCTA operation{};
-      operation.wFunc = FO_DELETE;
-      operation.pFrom = from.c_str();  // a list ending in two zero bytes
-      operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-      SHFileOperationA(&operation);
-      RemoveDirectoryA((DataFolder(csidl) + "\\" + kDeveloper).c_str());  // only when empty
-    }
-  }
+  explicit SoundGame(const char* label) : game_(label), folders_(label) {}
 
   // Lays the game out; `timing` adds fixture settings (when to play, stop and quit).
   void SetUp(const std::string& timing = "") {
@@ -51,14 +36,14 @@ class SoundGame {
     snd_test::Bytes music = snd_test::MakeOgg(22050, 2, snd_test::Sine(kMusicHz, 22050, 2, 11025));
     ASSERT_TRUE(game_.WriteFile("tone.wav", std::string(tone.begin(), tone.end())));
     ASSERT_TRUE(game_.WriteFile("music.ogg", std::string(music.begin(), music.end())));
-    ASSERT_TRUE(game_.WriteFile("fixture.cfg", "id=" + id_ + "\ndeveloper=" + kDeveloper + "\nquit_after=0\n" + timing));
+    ASSERT_TRUE(game_.WriteFile("fixture.cfg", folders_.Identity() + "quit_after=0\n" + timing));
     ASSERT_TRUE(game_.WriteFile("prog.xml", "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"PARAMETERS\">\n"
                                             "  <node id=\"APPLICATION\" name=\"Sound Game\" fps_limit=\"60\"/>\n"
                                             "  <node id=\"DEVELOPER\" logging=\"1\" console=\"1\"/>\n"
                                             "</array>\n</DATA>\n"));
   }
 
-  // Runs the game to its end; false (with a test failure) when it did not end well.
+  // Runs the game to its end.
   void Run() {
     kalde_test::RunResult result = game_.RunHost({}, 60000);
     ASSERT_FALSE(result.timed_out);
@@ -66,20 +51,11 @@ class SoundGame {
   }
 
   std::string Record() const { return game_.ReadFile("fixture_record.txt"); }
-  std::string Log() const { return kalde_test::ReadFileText(UserFolder() + "\\logs\\kalde-0001.log"); }
+  std::string Log() const { return folders_.Log(1); }
 
  private:
-  static constexpr const char* kDeveloper = "KaldeSoundTests";
-  static std::string DataFolder(int csidl) {
-    char path[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
-  }
-  // user://, where the log goes.
-  std::string UserFolder() const { return DataFolder(CSIDL_COMMON_APPDATA) + "\\" + kDeveloper + "\\" + id_; }
-
   kalde_test::GameFolder game_;
-  std::string id_;
+  kalde_fs_integration::UserFolders folders_;  // where the log goes; removed at the end
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
