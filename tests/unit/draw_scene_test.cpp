@@ -1,7 +1,7 @@
 // One scene drawn through the host's drawing operations on the shipped gfx_d3d8.dll (Wine's
 // Direct3D 8 here), read back from the device and compared with a reference picture kept beside
-// the tests (tests/unit/pictures). Every draw operation, a render target, a transform, a clip and
-// two blend modes take part.
+// the tests (tests/unit/pictures). The bitmaps come through the registry (a PNG file and a render
+// target); every draw operation, a transform, a clip and two blend modes take part.
 #include <d3d8.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "draw_test_support.h"
 #include "harness/plain_window.h"
 #include "image/png_codec.h"
+#include "resources/bitmaps.h"
 
 using kalde_draw_test::DrawTest;
 
@@ -98,23 +99,35 @@ class DrawSceneTest : public DrawTest {
     DrawTest::SetUp();
     program_.parameters.width = kWidth;
     program_.parameters.height = kHeight;
+    g_core.default_cache_mode = CACHE_GPUMEM;
+    g_core.default_pack_mode = PAD_TRANSPARENT;
+    program_.parameters.reference_counting = 1;
+    KD_AddSearchPath(KD_GetPath(KD_TARGET_PROGRAM, "%s", ""), 1);
     window_ = kalde_test::OpenPlainWindow("draw scene", kWidth, kHeight);
     g_core.window = window_;
   }
   void TearDown() override {
-    if (g_rendimp) {
-      for (Bitmap* bitmap : {&quarters_, &target_})
-        if (bitmap->hw.ready) g_rendimp->ReleaseHardwareData(&bitmap->hw);
-    }
+    // The registry gives the textures back while the renderer still runs.
+    for (Bitmap* bitmap : {quarters_, target_})
+      if (bitmap) KD_ReleaseBitmap(bitmap);
     Unload();
     if (window_) DestroyWindow(window_);
+    program_.parameters.reference_counting = 0;
     DrawTest::TearDown();
   }
 
+  // The quarters picture as a PNG file under res://.
+  void WriteQuarters() {
+    std::vector<uint32_t> pixels = QuartersPixels();
+    ByteBuffer png = {};
+    ASSERT_TRUE(KDI_EncodePng(pixels.data(), 16, 16, KD_PIXEL_ORDER_BGRA, &png));
+    WriteRes("quarters.png", std::string(reinterpret_cast<char*>(png.data), png.size));
+    free(png.data);
+  }
+
   HWND window_ = nullptr;
-  std::vector<uint32_t> quarters_pixels_ = QuartersPixels();
-  Bitmap quarters_ = {};
-  Bitmap target_ = {};
+  Bitmap* quarters_ = nullptr;
+  Bitmap* target_ = nullptr;
 };
 
 void DrawScene(Bitmap* quarters, Bitmap* target) {
@@ -183,21 +196,16 @@ void DrawScene(Bitmap* quarters, Bitmap* target) {
 
 TEST_F(DrawSceneTest, MatchesTheReferencePicture) {
   ASSERT_TRUE(LoadRenderer("gfx_d3d8.dll", kWidth, kHeight));
-  quarters_.name = const_cast<char*>("quarters");
-  quarters_.width = quarters_.height = 16;
-  quarters_.pixels = quarters_pixels_.data();
-  quarters_.load_state = KD_LOAD_READY;
-  ASSERT_TRUE(g_rendimp->UploadBitmap(&quarters_));
-  target_.name = const_cast<char*>("target");
-  target_.width = target_.height = 32;
-  target_.flags = KD_BITMAP_RENDER_TARGET;
-  target_.load_state = KD_LOAD_READY;
-  ASSERT_TRUE(g_rendimp->CreateRenderTarget(&target_));
+  WriteQuarters();
+  quarters_ = KD_GetBitmap("quarters");
+  target_ = KD_CreateBitmap("target", 32, 32, KD_BITMAP_KIND_RENDER_TARGET);
+  ASSERT_TRUE(quarters_ && quarters_->hw.ready) << LogJoined();
+  ASSERT_TRUE(target_ && target_->hw.ready) << LogJoined();
 
   g_rendimp->BeginFrame(KD_EYE_MONO);
-  DrawScene(&quarters_, &target_);
+  DrawScene(quarters_, target_);
   g_rendimp->Flush();
-  Picture actual = ReadTarget(quarters_);
+  Picture actual = ReadTarget(*quarters_);
   g_rendimp->EndFrame();
   ASSERT_EQ(actual.width, kWidth) << "the back buffer could not be read";
   ASSERT_EQ(actual.height, kHeight);

@@ -21,6 +21,7 @@
 #include "draw/draw.h"
 #include "draw/transform.h"
 #include "harness/game_folder.h"
+#include "image/image_loader.h"
 #include "log_test_support.h"
 
 namespace kalde_draw_test {
@@ -106,6 +107,7 @@ class DrawTest : public kalde_log_test::LogTest {
     saved_core_.reset(new EngineCore(g_core));
     saved_screen_ = g_screen;
     saved_rendimp_ = g_rendimp;
+    saved_image_pixel_order_ = KDI_GetImagePixelOrder();
     saved_kd_ = g_kd;
     kalde_core_test::ResetCoreKeepingThreads();
     memset(&g_screen, 0, sizeof g_screen);
@@ -127,6 +129,7 @@ class DrawTest : public kalde_log_test::LogTest {
     Unload();
     remove(record_path_.c_str());
     g_rendimp = saved_rendimp_;
+    KDI_SetImagePixelOrder(saved_image_pixel_order_);
     g_kd = saved_kd_;
     g_screen = saved_screen_;
     g_core = *saved_core_;
@@ -167,6 +170,7 @@ class DrawTest : public kalde_log_test::LogTest {
       return false;
     }
     g_core.pixel_order = renderer->GetPixelOrder();
+    KDI_SetImagePixelOrder(g_core.pixel_order);  // pictures are decoded in the renderer's order
     KD_SetPerspective(g_core.perspective_near, g_core.eye_depth, g_core.perspective_far);
     g_core.renderer_ready = 1;
     return true;
@@ -217,6 +221,7 @@ class DrawTest : public kalde_log_test::LogTest {
   std::unique_ptr<EngineCore> saved_core_;
   ScreenInfo saved_screen_{};
   RendImp* saved_rendimp_ = nullptr;
+  int32_t saved_image_pixel_order_ = 0;
   KdTable* saved_kd_ = nullptr;
 };
 
