@@ -72,7 +72,7 @@ endif()
 
 # The sound plug-in: decoders, mixer and plug-in object directly; the shipped DLLs loaded beside them;
 # a game with sound run by the host.
-# libvorbisenc makes the Ogg files the tests decode. No audio server is reachable unless a test
+# libvorbisenc makes the Ogg files the tests decode. No audio device is reachable unless a test
 # sets one up.
 file(GLOB KALDE_SND_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/snd/*.cpp)
 if(KALDE_SND_TEST_SOURCES)
@@ -82,7 +82,9 @@ if(KALDE_SND_TEST_SOURCES)
   # Games run from these tests: the host, the render plug-in and the sound fixture game.
   add_dependencies(snd_std_tests snd_std snd_dev kalde_host gfx_d3d8 prog_tone_music)
   kalde_add_wine_test(snd_std snd_std_tests)
-  set_property(TEST snd_std APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:/nonexistent/kalde-no-audio")
+  # No audio device, even on a machine that has one: Wine's audio drivers are switched off.
+  set_property(TEST snd_std APPEND PROPERTY ENVIRONMENT
+    "WINEDLLOVERRIDES=mscoree,mshtml=\\;winepulse.drv,winealsa.drv,wineoss.drv=d")
   # Sound out of a real device: a private PulseAudio server with a null sink, recorded and checked.
   add_test(NAME snd_audio COMMAND bash ${CMAKE_SOURCE_DIR}/tests/snd/audio_recording.sh ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(snd_audio PROPERTIES TIMEOUT 180 WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
