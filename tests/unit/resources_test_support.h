@@ -43,6 +43,7 @@ class BitmapTest : public kalde_log_test::LogTest {
   void TearDown() override {
     KDI_ShowPendingPopups();  // popups other threads asked for are not left to later tests
     StopRenderer();
+    EXPECT_EQ(PopupCount("Trying to unlock mutex"), 0) << "an engine mutex was taken twice by one thread";
     program_.parameters.reference_counting = 0;
     for (int32_t i = 0; i < g_core.bitmap_count; ++i)
       if (g_core.bitmaps[i].name && g_core.bitmaps[i].name[0] != '!') KD_ReleaseBitmap(&g_core.bitmaps[i]);

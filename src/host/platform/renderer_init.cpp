@@ -75,13 +75,13 @@ struct ReuploadWork {
   std::vector<Bitmap*> bitmaps;
 };
 
-// Lock order: the bitmap registry, then GFX_HW, then RESOURCE_QUEUE. Nothing here calls into the
-// registry or the program: that happens after the locks are released.
+// Lock order: the bitmap registry, then GFX_HW (the upload queue is asked under RESOURCE_QUEUE
+// per bitmap). Nothing here calls into the registry or the program: that happens after the locks
+// are released.
 ReuploadWork CollectReuploadWork() {
   ReuploadWork work;
   EngineMutexScope registry(KD_MUTEX_GET_BITMAP);
   EngineMutexScope hardware(KD_MUTEX_GFX_HW);
-  EngineMutexScope queue(KD_MUTEX_RESOURCE_QUEUE);
   KD_SetDepth(g_core.depth);
   KD_SetPerspective(g_core.perspective_near, g_core.eye_depth, g_core.perspective_far);
   bool counting = KDI_ReferenceCountingOn();
