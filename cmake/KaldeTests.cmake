@@ -142,3 +142,12 @@ if(KALDE_DRAW_BENCH_SOURCES)
   target_link_libraries(kalde_draw_bench PRIVATE kalde_hostlib)
   add_dependencies(kalde_draw_bench gfx_d3d8)
 endif()
+
+# The bitmap registry's benchmark: loading by name through the registry and the resource queues
+# against the image loader alone, and the memory of many load/release cycles; run on demand.
+file(GLOB KALDE_BITMAP_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bitmap_bench/*.cpp)
+if(KALDE_BITMAP_BENCH_SOURCES)
+  add_executable(kalde_bitmap_bench ${KALDE_BITMAP_BENCH_SOURCES})
+  target_link_libraries(kalde_bitmap_bench PRIVATE kalde_hostlib)
+  add_dependencies(kalde_bitmap_bench gfx_recording)
+endif()
