@@ -7,17 +7,13 @@
 #include "fs/files.h"
 #include "fs/paths.h"
 
-bool KDI_ReadWholeFile(const char* name, uint8_t** data, size_t* size) {
+bool KDI_ReadOpenedFile(FileHandle* file, uint8_t** data, size_t* size) {
   *data = nullptr;
   *size = 0;
-  if (!name) return false;
-  FileHandle* file = KD_OpenFile(name, "rb");
-  if (!file) return false;
-  int32_t length = file->size;
+  int32_t length = file ? file->size : -1;
   uint8_t* bytes = length >= 0 ? static_cast<uint8_t*>(malloc(length > 0 ? size_t(length) : 1))
                                : nullptr;
   bool ok = bytes && (length == 0 || KD_ReadFileBytes(bytes, length, file) == length);
-  KD_CloseFile(file);
   if (!ok) {
     free(bytes);
     return false;
@@ -25,6 +21,16 @@ bool KDI_ReadWholeFile(const char* name, uint8_t** data, size_t* size) {
   *data = bytes;
   *size = size_t(length);
   return true;
+}
+
+bool KDI_ReadWholeFile(const char* name, uint8_t** data, size_t* size) {
+  *data = nullptr;
+  *size = 0;
+  FileHandle* file = name ? KD_OpenFile(name, "rb") : nullptr;
+  if (!file) return false;
+  bool ok = KDI_ReadOpenedFile(file, data, size);
+  KD_CloseFile(file);
+  return ok;
 }
 
 bool KDI_ImageFileExists(const char* name) {

@@ -8,6 +8,10 @@
 // frees with free(). False, with nothing allocated, when it cannot be opened or read completely.
 bool KDI_ReadWholeFile(const char* name, uint8_t** data, size_t* size);
 
+// The same from a file already open for reading; the caller closes it.
+struct FileHandle;
+bool KDI_ReadOpenedFile(FileHandle* file, uint8_t** data, size_t* size);
+
 // True when the file system can open the name for reading (the file is closed again at once).
 bool KDI_ImageFileExists(const char* name);
 

@@ -8,6 +8,7 @@
 #include "data/dataman.h"
 #include "fs/directories.h"
 #include "fs/download_cache.h"
+#include "fs/files.h"
 #include "fs/paths.h"
 #include "image/bitmap_sequence_file.h"
 #include "image/duplicate_frames.h"
@@ -185,22 +186,18 @@ bool LoadSequence(Bitmap* sequence, const char* path) {
 
 }  // namespace
 
-bool KDI_ResolveAndLoad(Bitmap* bitmap) {
-  if (!bitmap || !bitmap->name) return false;
-  const char* name = bitmap->name;
-  if (HasExtension(name)) return KDI_LoadBitmapFile(bitmap, name);
-  char path[kPathSize];
-  for (const char* extension : kNameExtensions) {
-    int length = snprintf(path, sizeof path, "%s.%s", name, extension);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof path || !KDI_ImageFileExists(path)) continue;
-    free(bitmap->file_name);
-    bitmap->file_name = strdup(path);
-    return KDI_LoadBitmapFile(bitmap, path);
-  }
+namespace {
+
+// A picture the name search has read already (data non-null) is decoded from those bytes, so
+// that its file is opened once.
+bool LoadPicture(Bitmap* bitmap, const char* path, const uint8_t* data, size_t size) {
+  if (!data) return KDI_GetImageLoader()->LoadImage(bitmap, path);
+  if (KDI_DecodeImageMemory(bitmap, path, data, size, KDI_GetImagePixelOrder(), false) && bitmap->pixels) return true;
+  KD_PrintEx(KD_LOG_WARNING, "Unable to load image '%s'\n", path);
   return false;
 }
 
-bool KDI_LoadBitmapFile(Bitmap* bitmap, const char* path) {
+bool LoadFile(Bitmap* bitmap, const char* path, const uint8_t* data, size_t size) {
   if (!bitmap || !bitmap->name || KDI_IsPlaceholderName(bitmap->name) || bitmap->load_state != KD_LOAD_NOT_LOADED)
     return true;
   if (!path) return FailLoad(bitmap);
@@ -227,8 +224,36 @@ bool KDI_LoadBitmapFile(Bitmap* bitmap, const char* path) {
     FinishSequence(bitmap);
     return true;
   }
-  if (!KDI_GetImageLoader()->LoadImage(bitmap, path)) return FailLoad(bitmap);
+  if (!LoadPicture(bitmap, path, data, size)) return FailLoad(bitmap);
   bitmap->load_state = KD_LOAD_READY;
   ApplyManifestEntry(bitmap, bitmap->name);
   return true;
 }
+
+}  // namespace
+
+bool KDI_ResolveAndLoad(Bitmap* bitmap) {
+  if (!bitmap || !bitmap->name) return false;
+  const char* name = bitmap->name;
+  if (HasExtension(name)) return KDI_LoadBitmapFile(bitmap, name);
+  char path[kPathSize];
+  for (const char* extension : kNameExtensions) {
+    int length = snprintf(path, sizeof path, "%s.%s", name, extension);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) continue;
+    FileHandle* file = KD_OpenFile(path, "rb");
+    if (!file) continue;
+    // A picture is read while it is open; a sequence file is read by the sequence loader.
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (strcmp(extension, "bms") != 0) KDI_ReadOpenedFile(file, &data, &size);
+    KD_CloseFile(file);
+    free(bitmap->file_name);
+    bitmap->file_name = strdup(path);
+    bool loaded = LoadFile(bitmap, path, data, size);
+    free(data);
+    return loaded;
+  }
+  return false;
+}
+
+bool KDI_LoadBitmapFile(Bitmap* bitmap, const char* path) { return LoadFile(bitmap, path, nullptr, 0); }
