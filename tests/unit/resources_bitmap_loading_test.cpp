@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config_test_support.h"
+#include "fs/pak_format.h"
 #include "resources_test_support.h"
 
 using kalde_resources_test::BitmapTest;
@@ -157,4 +158,22 @@ TEST_F(BitmapTest, SequenceKeepsItsFramesWhenItsFileCannotBeWritten) {
   ASSERT_EQ(pattern->frame_count, 3);
   EXPECT_EQ(pattern->load_state, KD_LOAD_READY);
   EXPECT_EQ(pattern->frames[2].hw.ready, 1);
+}
+
+TEST_F(BitmapTest, NamesAreFoundInPakArchivesOnTheSearchPaths) {
+  StartRenderer();
+  WritePicture("loose.png", 4, 4);  // encoded here, then moved into the archive
+  std::string png = folder_.ReadFile("res/loose.png");
+  std::vector<uint8_t> image;
+  std::string problem;
+  ASSERT_TRUE(KDI_BuildPakImage({{"ui/Packed.png", std::vector<uint8_t>(png.begin(), png.end())}}, &image, &problem))
+      << problem;
+  WriteRes("gfx.pak", std::string(image.begin(), image.end()));
+  KD_AddSearchPath("res://gfx/", 1);
+  Bitmap* packed = KD_LoadBitmap("ui/packed", CACHE_SYSMEM | CACHE_GPUMEM);
+  ASSERT_NE(packed, nullptr);
+  EXPECT_STREQ(packed->file_name, "ui/packed.png");
+  EXPECT_EQ(packed->load_state, KD_LOAD_READY);
+  EXPECT_EQ(packed->source_width, 4);
+  EXPECT_EQ(packed->hw.ready, 1);
 }
