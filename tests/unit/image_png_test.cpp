@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "image/image_loader.h"
 #include "image/png_codec.h"
 #include "image_test_support.h"
 
@@ -269,4 +270,27 @@ TEST(ImagePng, HugeDimensionsAreRefusedBeforeAllocating) {
   EXPECT_EQ(bitmap.At(0, 0), Argb(20, 10, 10, 10));
   EXPECT_EQ(bitmap.At(1, 0), Argb(40, 30, 30, 30));
   EXPECT_TRUE(bitmap->flags & KD_BITMAP_HAS_ALPHA);
+}
+
+// A 130-byte file whose text chunk declares 1.6 GB: refused from the chunk headers alone, before
+// libpng buffers the chunk, by the decoder, the size reader and the loader's memory entry.
+TEST(ImagePng, ChunksLongerThanTheFileAreRefusedBeforeBuffering) {
+  Bytes file = CraftPng(4, 4, 8, 6, Bytes(4 * 17, 0));
+  file.resize(33);  // signature and IHDR
+  const uint8_t text_header[8] = {0x60, 0x00, 0x00, 0x00, 't', 'E', 'X', 't'};  // 1.6 GB
+  file.insert(file.end(), text_header, text_header + 8);
+  file.resize(130, 'k');
+  for (bool info_only : {false, true}) {
+    OwnedBitmap bitmap;
+    EXPECT_FALSE(KDI_DecodeImageMemory(bitmap.get(), "text.png", file.data(), file.size(), 0, info_only));
+    EXPECT_EQ(bitmap->pixels, nullptr);
+  }
+  // An image data chunk cut by the end of the file is streamed, not buffered: the decoder stops
+  // at the last byte, and the size reader still answers from the header.
+  Bytes cut_data = CraftPng(4, 4, 8, 6, Bytes(4 * 17, 0));
+  cut_data.resize(cut_data.size() - 20);  // IEND, the checksum and 4 data bytes
+  OwnedBitmap cut;
+  EXPECT_FALSE(KDI_DecodePng(cut.get(), cut_data.data(), cut_data.size(), 0));
+  EXPECT_TRUE(KDI_ReadPngSize(cut.get(), cut_data.data(), cut_data.size()));
+  EXPECT_EQ(cut->width, 4);
 }

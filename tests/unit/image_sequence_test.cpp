@@ -265,6 +265,14 @@ TEST(ImageSequenceFile, DamagedFilesFailAndChangeNothing) {
   negative_frame[33] = 0xFF, negative_frame[34] = 0xFF, negative_frame[35] = 0xFF, negative_frame[36] = 0xFF;
   Bytes bad_magic = good;
   bad_magic[3] = 'X';
+  // An atlas PNG whose text chunk declares 1.6 GB, in 130 bytes.
+  Bytes text_png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                    0, 0, 0, 2, 0, 0, 0, 2, 8, 6, 0, 0, 0, 0x72, 0xB6, 0x0D, 0x24,
+                    0x60, 0, 0, 0, 't', 'E', 'X', 't'};
+  text_png.resize(130, 'k');
+  Bytes text_chunk_tail = {'P', 'N', 'G', 0};
+  PutLe32(&text_chunk_tail, uint32_t(text_png.size()));
+  text_chunk_tail.insert(text_chunk_tail.end(), text_png.begin(), text_png.end());
   struct Case {
     const char* what;
     Bytes file;
@@ -277,6 +285,7 @@ TEST(ImageSequenceFile, DamagedFilesFailAndChangeNothing) {
       {"unknown chunk", CraftFile(1, 1, RunLengthTail(), "FRAMES")},
       {"unknown encoding", CraftFile(1, 1, RunLengthTail("JPG"))},
       {"PNG size past the end", CraftFile(1, 1, png_tail)},
+      {"PNG chunk longer than the file", CraftFile(1, 1, text_chunk_tail)},
       {"RLE atlas too large", CraftFile(1, 1, huge_rle)},
       {"RLE runs end early", CraftFile(1, 1, short_rle)},
       {"negative frame width", negative_frame},

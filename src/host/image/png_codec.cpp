@@ -37,6 +37,32 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
   context->position += length;
 }
 
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// libpng allocates a whole ancillary chunk (text, profile, unknown) at its declared length before
+// it reads it, so a short file that declares a huge chunk would cost that much memory and time
+// before the decoder learns the file is cut. Walks the chunk headers first: no chunk that libpng
+// buffers may declare more bytes than the file still holds. Image data is streamed, not buffered,
+// so a cut data chunk is left to the decoder, which stops at the end of the bytes.
+bool ChunkLengthsFitTheData(const uint8_t* data, size_t size) {
+  size_t position = 8;
+  while (size - position >= 8) {
+    uint32_t length = BigEndian32(data + position);
+    const uint8_t* type = data + position + 4;
+    position += 8;
+    if (memcmp(type, "IDAT", 4) == 0 && length > size - position) return true;
+    if (length > size - position) return false;
+    if (memcmp(type, "IEND", 4) == 0) return true;
+    // The checksum may be missing at the very end; the decoder reports that as a cut file.
+    position += length;
+    if (size - position < 4) return true;
+    position += 4;
+  }
+  return true;
+}
+
 // Quiet handlers: the caller reports the failure in the engine's own words.
 void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
@@ -122,6 +148,10 @@ bool DecodeOrMeasure(Bitmap* bitmap, const uint8_t* data, size_t size, int32_t p
   static const uint8_t kSignature[4] = {0x89, 'P', 'N', 'G'};
   if (!data || size < 8 || memcmp(data, kSignature, 4) != 0) {
     KD_PrintEx(KD_LOG_WARNING, "PNG ERROR: Image '%s' not proper png.", name);
+    return false;
+  }
+  if (!ChunkLengthsFitTheData(data, size)) {
+    KD_PrintEx(KD_LOG_WARNING, "PNG ERROR: Image '%s' has a chunk longer than the file.", name);
     return false;
   }
   PngReadContext context = {};

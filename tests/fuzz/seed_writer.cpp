@@ -1,0 +1,159 @@
+// Writes the first inputs of every fuzz target with the project's own writers, so the fuzzers
+// start from files the engine really makes: seed_writer DIR writes DIR/<target>/<name>.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "font/font_file_format.h"
+#include "fs/pak_format.h"
+#include "image/bitmap_sequence_file.h"
+#include "image/image_loader.h"
+
+namespace {
+
+std::string g_root;
+
+void Write(const char* target, const char* name, const void* data, size_t size) {
+  std::string folder = g_root + "/" + target;
+  mkdir(folder.c_str(), 0755);
+  std::string path = folder + "/" + name;
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) {
+    fprintf(stderr, "seed_writer: cannot write %s\n", path.c_str());
+    exit(1);
+  }
+  fwrite(data, 1, size, file);
+  fclose(file);
+}
+
+void WriteBuffer(const char* target, const char* name, ByteBuffer* buffer) {
+  if (buffer->failed || !buffer->size) {
+    fprintf(stderr, "seed_writer: the writer of %s/%s failed\n", target, name);
+    exit(1);
+  }
+  Write(target, name, buffer->data, buffer->size);
+  KDI_ByteBufferFree(buffer);
+}
+
+// A picture with alpha edges and a colour ramp, so every channel carries information.
+void FillPixels(Bitmap* bitmap, int32_t width, int32_t height, uint32_t seed) {
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->pixels = KDI_AllocatePixels(width, height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      bitmap->pixels[y * width + x] =
+          uint32_t(x == 0 || y == 0 ? 0x40 : 0xFF) << 24 | (uint32_t(x * 40) & 0xFF) << 16 |
+          (uint32_t(y * 60) & 0xFF) << 8 | (seed & 0xFF);
+  bitmap->flags = KD_BITMAP_HAS_ALPHA;
+}
+
+void WritePictures() {
+  Bitmap picture = {};
+  FillPixels(&picture, 7, 5, 0x33);
+  struct {
+    ImageFormat format;
+    const char* target;
+    const char* name;
+    int32_t quality;
+  } kinds[] = {{KD_IMAGE_PNG, "png", "ramp.png", 0},
+               {KD_IMAGE_JPEG, "jpeg", "ramp_q90.jpg", 90},
+               {KD_IMAGE_JPEG, "jpeg", "ramp_q20.jpg", 20},
+               {KD_IMAGE_TGA, "tga", "ramp.tga", 0}};
+  for (const auto& kind : kinds) {
+    ByteBuffer out = {};
+    if (!KDI_EncodeImageMemory(&picture, kind.format, kind.quality, 0, &out)) out.failed = true;
+    WriteBuffer(kind.target, kind.name, &out);
+  }
+  KDI_FreePixels(picture.pixels);
+}
+
+void WriteSequence() {
+  Bitmap sequence = {};
+  sequence.frame_count = 3;
+  sequence.frames = static_cast<Bitmap*>(calloc(3, sizeof(Bitmap)));
+  for (int32_t i = 0; i < 3; ++i) {
+    FillPixels(&sequence.frames[i], 3 + i, 2, uint32_t(i * 80));
+    sequence.frames[i].frame_number = i;
+    sequence.frames[i].frame_rate = 12.0f;
+  }
+  std::string path = g_root + "/bms";
+  mkdir(path.c_str(), 0755);
+  path += "/three_frames.bms";
+  if (!KDI_SaveBitmapSequence(&sequence, path.c_str())) {
+    fprintf(stderr, "seed_writer: the sequence writer failed\n");
+    exit(1);
+  }
+  for (int32_t i = 0; i < 3; ++i) KDI_FreePixels(sequence.frames[i].pixels);
+  free(sequence.frames);
+  sequence.frames = nullptr;
+  sequence.frame_count = 0;
+  KDI_FreeSequenceFramesAndAtlas(&sequence);
+}
+
+void WriteFonts() {
+  for (bool utf8 : {true, false}) {
+    Font font = {};
+    font.utf8 = utf8;
+    font.baseline = 9, font.height = 12, font.line_height = 14;
+    Glyph glyphs[3] = {};
+    int8_t kerning[3] = {0, -1, 2};
+    const uint32_t codes[3] = {'A', 'V', utf8 ? 0x263Au : 0xE9u};
+    for (int i = 0; i < 3; ++i) {
+      glyphs[i].code = codes[i];
+      glyphs[i].offset_x = int16_t(i - 1);
+      glyphs[i].offset_y = 2;
+      glyphs[i].advance = int16_t(5 + i);
+      glyphs[i].kern = i == 1 ? kerning : nullptr;
+      if (i < 2) FillPixels(&glyphs[i].bitmap, 4 + i, 6, uint32_t(i));  // the last has no image
+    }
+    font.glyphs = glyphs;
+    font.glyph_count = 3;
+    ByteBuffer out = {};
+    const char* problem = nullptr;
+    if (!KDI_WriteFontFile(&font, false, &out, &problem)) out.failed = true;
+    WriteBuffer("mft", utf8 ? "three_glyphs_utf8.mft" : "three_glyphs_latin1.mft", &out);
+    for (Glyph& glyph : glyphs) KDI_FreePixels(glyph.bitmap.pixels);
+  }
+}
+
+void WritePak() {
+  std::vector<PakInput> members = {
+      {"prog.xml", std::vector<uint8_t>(40, 'x')},
+      {"gfx/ui/Button.png", std::vector<uint8_t>(300, 7)},
+      {"empty.txt", {}},
+      {"sfx/a/b/c/long_name_sound.wav", std::vector<uint8_t>(17, 1)}};
+  std::vector<uint8_t> image;
+  std::string problem;
+  if (!KDI_BuildPakImage(members, &image, &problem)) {
+    fprintf(stderr, "seed_writer: the pak writer failed: %s\n", problem.c_str());
+    exit(1);
+  }
+  // The steps the target reads from the end: reads, seeks from every base, past both ends.
+  static const uint8_t steps[32] = {0, 3,   1, 2, 0, 9, 2, 0xF0, 0, 5, 3, 0xFF, 0, 1, 3, 1,
+                                    0, 127, 1, 0, 0, 2, 2, 4,    0, 8, 1, 0x80, 0, 3, 2, 1};
+  Write("pak", "four_members.pak", image.data(), image.size());
+  image.insert(image.end(), steps, steps + sizeof steps);
+  Write("pak", "four_members_then_steps.pak", image.data(), image.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: seed_writer DIR\n");
+    return 2;
+  }
+  g_root = argv[1];
+  mkdir(g_root.c_str(), 0755);
+  WritePictures();
+  WriteSequence();
+  WriteFonts();
+  WritePak();
+  return 0;
+}
