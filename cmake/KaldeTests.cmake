@@ -29,10 +29,11 @@ add_test(NAME static_runtime COMMAND bash ${CMAKE_SOURCE_DIR}/tests/contracts/ch
   ${CMAKE_BINARY_DIR}/bin ${KALDE_TRIPLE}-objdump)
 set_tests_properties(static_runtime PROPERTIES TIMEOUT 60)
 
-# The loaders of outside data, built natively under ASan and UBSan: every kept fuzz finding
-# replays (the first run compiles the modules, later ones only what changed).
-add_test(NAME fuzz_replay COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh replay)
-set_tests_properties(fuzz_replay PROPERTIES TIMEOUT 600)
+# The modules free of the host, built natively under ASan and UBSan: every kept fuzz finding
+# replays through its loader, then their unit tests run (the first run compiles everything,
+# later ones only what changed).
+add_test(NAME native_sanitizers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh check)
+set_tests_properties(native_sanitizers PROPERTIES TIMEOUT 900)
 
 # Fixture libraries, built from the contract headers only, as an outside game or plug-in would be.
 file(GLOB KALDE_FIXTURE_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/fixtures/*)

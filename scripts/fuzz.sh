@@ -2,7 +2,9 @@
 # Native fuzzing of the loaders of outside data (clang, libFuzzer, ASan and UBSan).
 #   scripts/fuzz.sh run [SECONDS]   build, seed and run every target for SECONDS (default 60)
 #   scripts/fuzz.sh list            name the targets
-#   scripts/fuzz.sh replay          build and replay the kept regression inputs (the test suite's)
+#   scripts/fuzz.sh replay          build and replay the kept regression inputs
+#   scripts/fuzz.sh check           replay, then the unit tests of the pure modules, natively under
+#                                   the same sanitizers (the test suite runs this)
 # Targets build in build/fuzz; their corpora grow in build/fuzz/corpus/TARGET; a finding is
 # saved in build/fuzz/findings/TARGET. Kept regression inputs live in tests/fuzz/regressions.
 set -euo pipefail
@@ -11,10 +13,11 @@ out="$root/build/fuzz"
 regressions="$root/tests/fuzz/regressions"
 
 # target: main source, extra flags, modules it needs beyond the common ones.
-targets=(xml config pak png jpeg tga bms mft)
+targets=(xml config pak png jpeg tga bms mft sound)
 declare -A target_source=(
   [xml]=xml_fuzz.cpp [config]=config_fuzz.cpp [pak]=pak_fuzz.cpp [png]=image_fuzz.cpp
-  [jpeg]=image_fuzz.cpp [tga]=image_fuzz.cpp [bms]=bms_fuzz.cpp [mft]=mft_fuzz.cpp)
+  [jpeg]=image_fuzz.cpp [tga]=image_fuzz.cpp [bms]=bms_fuzz.cpp [mft]=mft_fuzz.cpp
+  [sound]=sound_fuzz.cpp)
 declare -A target_flags=(
   [png]='-DFUZZ_IMAGE_NAME="fuzz.png"' [jpeg]='-DFUZZ_IMAGE_NAME="fuzz.jpg"'
   [tga]='-DFUZZ_IMAGE_NAME="fuzz.tga"')
@@ -27,11 +30,15 @@ modules=(
   image/image_loader.cpp image/image_memory.cpp image/png_codec.cpp image/jpeg_codec.cpp
   image/tga_codec.cpp image/bitmap_sequence_file.cpp image/atlas_packer.cpp
   image/duplicate_frames.cpp
-  font/font_file_format.cpp font/font_records.cpp)
+  font/font_file_format.cpp font/font_records.cpp font/text_layout.cpp font/text_codes.cpp
+  image/image_resize.cpp
+  ../plugins/snd_std/byte_source.cpp ../plugins/snd_std/audio_decoder.cpp
+  ../plugins/snd_std/wav_decoder.cpp ../plugins/snd_std/ogg_decoder.cpp)
 
 cxx=(clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
-     -fno-sanitize-recover=undefined -Wno-ignored-attributes -I"$root/src/host" -I"$root/src/include" -I"$root/tests/fuzz")
-libraries=(-lpng16 -ljpeg -lz)
+     -fno-sanitize-recover=undefined -Wno-ignored-attributes -I"$root/src/host" -I"$root/src/include" -I"$root/src/plugins"
+     -I"$root/tests/fuzz" -I"$root/tests")
+libraries=(-lpng16 -ljpeg -lz -lvorbisfile -lvorbis -logg)
 # A finding: a crash, a sanitizer report, a hang (5 s) or one allocation larger than the
 # largest picture the engine accepts (256 MB of pixels).
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=300 -timeout=5)
@@ -40,7 +47,7 @@ compile() {  # source object [flags...]; rebuilt only when the source or a heade
   local source=$1 object=$2
   shift 2
   if [ -f "$object" ] && [ ! "$source" -nt "$object" ] &&
-     [ -z "$(find "$root/src" "$root/tests/fuzz" -name '*.h' -newer "$object" -print -quit)" ]; then
+     [ -z "$(find "$root/src" "$root/tests/fuzz" "$root/tests/unit" "$root/tests/snd" -name '*.h' -newer "$object" -print -quit)" ]; then
     return 0
   fi
   rm -f "$object"
@@ -72,7 +79,34 @@ build() {
       -o "$out/${target}_fuzz" 2>>"$out/build.log" || { cat "$out/build.log" >&2; exit 1; }
   done
   compile "$root/tests/fuzz/seed_writer.cpp" "$out/obj/seed_writer.o"
-  "${cxx[@]}" "$out/obj/seed_writer.o" "${objects[@]}" "${libraries[@]}" -o "$out/seed_writer"
+  compile "$root/tests/snd/sound_samples.cpp" "$out/obj/sound_samples.o"
+  "${cxx[@]}" "$out/obj/seed_writer.o" "$out/obj/sound_samples.o" "${objects[@]}" -lvorbisenc \
+    "${libraries[@]}" -o "$out/seed_writer" 2>>"$out/build.log" || { cat "$out/build.log" >&2; exit 1; }
+}
+
+# Unit tests of the modules that need no host, built natively against the same objects.
+unit_tests=(data_xml_test data_dataman_test config_test config_values_test font_file_format_test
+            text_layout_test image_png_test image_jpeg_test image_tga_test image_resize_test)
+
+unit() {
+  build
+  local objects=() test object
+  for object in "$out"/obj/*.o; do
+    case "$(basename "$object")" in target_*|seed_writer.o|sound_samples.o|unit_*) ;; *) objects+=("$object") ;; esac
+  done
+  for test in "${unit_tests[@]}"; do
+    object="$out/obj/unit_$test.o"
+    compile "$root/tests/unit/$test.cpp" "$object" -I"$root/tests/unit" &
+  done
+  wait
+  for test in "${unit_tests[@]}"; do
+    [ -f "$out/obj/unit_$test.o" ] || { cat "$out/build.log" >&2; exit 1; }
+  done
+  "${cxx[@]}" "$out"/obj/unit_*.o "${objects[@]}" -lgtest_main -lgtest -pthread "${libraries[@]}" \
+    -o "$out/pure_unit_tests" 2>>"$out/build.log" || { cat "$out/build.log" >&2; exit 1; }
+  # The tests keep some engine texts to the end of the process on purpose; leaks are the fuzz
+  # targets' concern, which free everything per input.
+  ASAN_OPTIONS=detect_leaks=0 "$out/pure_unit_tests" --gtest_brief=1
 }
 
 # The project's own files: the writers' output, the demo's configuration, the kept regressions.
@@ -103,6 +137,7 @@ run() {
   build
   seed
   for target in "${targets[@]}"; do
+    rm -rf "$out/findings/$target"
     mkdir -p "$out/corpus/$target" "$out/findings/$target"
     log="$out/$target.log"
     echo "fuzz: $target for ${seconds}s"
@@ -150,5 +185,6 @@ case "${1:-}" in
   list) printf '%s\n' "${targets[@]}" ;;
   run) run "${2:-60}" ;;
   replay) replay ;;
-  *) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  check) replay && unit ;;
+  *) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

@@ -13,6 +13,7 @@
 #include "fs/pak_format.h"
 #include "image/bitmap_sequence_file.h"
 #include "image/image_loader.h"
+#include "snd/sound_samples.h"
 
 namespace {
 
@@ -142,6 +143,15 @@ void WritePak() {
   Write("pak", "four_members_then_steps.pak", image.data(), image.size());
 }
 
+void WriteSounds() {
+  std::vector<int16_t> mono = snd_test::Sine(440.0, 11025, 1, 300);
+  std::vector<int16_t> stereo = snd_test::Sine(660.0, 22050, 2, 300);
+  snd_test::Bytes files[] = {snd_test::MakeWav(11025, 1, 16, mono), snd_test::MakeWav(22050, 2, 8, stereo),
+                             snd_test::MakeOgg(22050, 2, snd_test::Sine(660.0, 22050, 2, 4000))};
+  const char* names[] = {"mono16.wav", "stereo8.wav", "stereo.ogg"};
+  for (int i = 0; i < 3; ++i) Write("sound", names[i], files[i].data(), files[i].size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,5 +165,6 @@ int main(int argc, char** argv) {
   WriteSequence();
   WriteFonts();
   WritePak();
+  WriteSounds();
   return 0;
 }

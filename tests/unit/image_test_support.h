@@ -77,7 +77,11 @@ inline std::string DepsSourcePath(const std::string& relative) {
   std::string file = __FILE__;
   size_t at = file.rfind("/tests/unit/");
   std::string root = at == std::string::npos ? "." : file.substr(0, at);
+#ifdef _WIN32
   std::string prefix = !root.empty() && root[0] == '/' ? "Z:" : "";
+#else
+  std::string prefix;  // the native sanitizer build reads the path as it stands
+#endif
   return prefix + root + "/build/deps/src/" + relative;
 }
 
