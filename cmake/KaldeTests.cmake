@@ -157,3 +157,12 @@ if(KALDE_BITMAP_BENCH_SOURCES)
   target_link_libraries(kalde_bitmap_bench PRIVATE kalde_hostlib)
   add_dependencies(kalde_bitmap_bench gfx_recording)
 endif()
+
+# Text layout's benchmark: PrintText against the same glyph quads through DrawRawQuad on
+# gfx_d3d8; built with the tests, run on demand (prints figures).
+file(GLOB KALDE_TEXT_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/text_bench/*.cpp)
+if(KALDE_TEXT_BENCH_SOURCES)
+  add_executable(kalde_text_bench ${KALDE_TEXT_BENCH_SOURCES})
+  target_link_libraries(kalde_text_bench PRIVATE kalde_hostlib)
+  add_dependencies(kalde_text_bench gfx_d3d8)
+endif()
