@@ -22,6 +22,7 @@
 #include "font/builtin_font.h"
 #include "font/text.h"
 #include "font/text_layout.h"
+#include "harness/plain_window.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 640;
 constexpr int kLines = 40;
 constexpr int kColumns = 50;
-
-LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
 
 double Now() {
   static LARGE_INTEGER frequency = [] {
@@ -115,13 +112,7 @@ int main(int argc, char** argv) {
   KDI_SetDrawingDefaults();
   KDI_SetTextDefaults();
 
-  WNDCLASSA window_class = {};
-  window_class.lpfnWndProc = WindowProcedure;
-  window_class.hInstance = GetModuleHandleA(nullptr);
-  window_class.lpszClassName = "kalde_text_bench";
-  RegisterClassA(&window_class);
-  HWND window = CreateWindowA("kalde_text_bench", "text benchmark", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                              nullptr, nullptr, window_class.hInstance, nullptr);
+  HWND window = kalde_test::OpenPlainWindow("text benchmark", kWidth, kHeight);
   PumpMessages();
   g_core.window = window;
   HMODULE library = LoadLibraryA("gfx_d3d8.dll");

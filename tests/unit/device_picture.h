@@ -1,5 +1,4 @@
-// Pictures drawn on the shipped gfx_d3d8.dll (Wine's Direct3D 8 here): a plain window for the
-// device, the back buffer read back, and reference pictures kept in tests/unit/pictures compared
+// Pictures drawn on the shipped gfx_d3d8.dll (Wine's Direct3D 8 here): the back buffer read back, and reference pictures kept in tests/unit/pictures compared
 // with a tolerance (rasterisers may round a colour by a step or two).
 #pragma once
 
@@ -20,23 +19,6 @@
 namespace kalde_picture_test {
 
 inline std::string PicturesFolder() { return kalde_test::BinaryDir() + "\\..\\..\\..\\tests\\unit\\pictures\\"; }
-
-inline LRESULT CALLBACK PlainWindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
-inline HWND OpenWindow(int width, int height) {
-  WNDCLASSA window_class = {};
-  window_class.lpfnWndProc = PlainWindowProcedure;
-  window_class.hInstance = GetModuleHandleA(nullptr);
-  window_class.lpszClassName = "kalde_device_picture";
-  RegisterClassA(&window_class);
-  HWND window = CreateWindowA("kalde_device_picture", "device picture", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                              nullptr, nullptr, window_class.hInstance, nullptr);
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  return window;
-}
 
 // Pixels as 0xAARRGGBB words, alpha forced to 255 (the back buffer has none).
 struct Picture {

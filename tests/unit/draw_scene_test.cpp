@@ -2,16 +2,13 @@
 // Direct3D 8 here), read back from the device and compared with a reference picture kept beside
 // the tests (tests/unit/pictures). The bitmaps come through the registry (a PNG file and a render
 // target); every draw operation, a transform, a clip and two blend modes take part.
-#include <d3d8.h>
-
-#include <cstdlib>
-
+#include "device_picture.h"
 #include "draw_test_support.h"
 #include "harness/plain_window.h"
-#include "image/png_codec.h"
 #include "resources/bitmaps.h"
 
 using kalde_draw_test::DrawTest;
+using kalde_picture_test::Picture;
 
 namespace {
 
@@ -19,66 +16,6 @@ constexpr int kWidth = 128;
 constexpr int kHeight = 96;
 // Rasterisers may round a colour differently by a step or two.
 constexpr int kTolerance = 6;
-
-std::string PicturesFolder() { return kalde_test::BinaryDir() + "\\..\\..\\..\\tests\\unit\\pictures\\"; }
-
-// Pixels as 0xAARRGGBB words, alpha forced to 255 (the back buffer has none).
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-};
-
-// The device's current render target, found through a texture the renderer made.
-Picture ReadTarget(const Bitmap& probe) {
-  Picture picture;
-  IDirect3DDevice8* device = nullptr;
-  IDirect3DTexture8* texture = static_cast<IDirect3DTexture8*>(probe.hw.texture);
-  if (!texture || FAILED(texture->GetDevice(&device))) return picture;
-  IDirect3DSurface8* target = nullptr;
-  IDirect3DSurface8* copy = nullptr;
-  D3DSURFACE_DESC desc;
-  D3DLOCKED_RECT locked;
-  if (SUCCEEDED(device->GetRenderTarget(&target)) && SUCCEEDED(target->GetDesc(&desc)) &&
-      SUCCEEDED(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &copy)) &&
-      SUCCEEDED(device->CopyRects(target, nullptr, 0, copy, nullptr)) &&
-      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    picture.width = static_cast<int>(desc.Width);
-    picture.height = static_cast<int>(desc.Height);
-    for (int y = 0; y < picture.height; ++y) {
-      const uint32_t* row =
-          reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
-      for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(row[x] | 0xFF000000u);
-    }
-    copy->UnlockRect();
-  }
-  if (copy) copy->Release();
-  if (target) target->Release();
-  device->Release();
-  return picture;
-}
-
-bool WritePicture(const std::string& path, const Picture& picture) {
-  ByteBuffer png = {};
-  bool encoded = KDI_EncodePng(picture.pixels.data(), picture.width, picture.height, KD_PIXEL_ORDER_BGRA, &png);
-  bool written = encoded && kalde_test::WriteFileText(path, std::string(reinterpret_cast<char*>(png.data), png.size));
-  free(png.data);
-  return written;
-}
-
-Picture ReadPicture(const std::string& path) {
-  Picture picture;
-  std::string data = kalde_test::ReadFileText(path);
-  Bitmap bitmap = {};
-  if (data.empty() ||
-      !KDI_DecodePng(&bitmap, reinterpret_cast<const uint8_t*>(data.data()), data.size(), KD_PIXEL_ORDER_BGRA))
-    return picture;
-  picture.width = bitmap.width;
-  picture.height = bitmap.height;
-  picture.pixels.assign(bitmap.pixels, bitmap.pixels + static_cast<size_t>(bitmap.width) * bitmap.height);
-  for (uint32_t& pixel : picture.pixels) pixel |= 0xFF000000u;
-  KDI_FreePixels(bitmap.pixels);
-  return picture;
-}
 
 // Red, green, blue and white quarters of 8x8 pixels, and a 1-pixel black frame around the whole.
 std::vector<uint32_t> QuartersPixels() {
@@ -205,39 +142,12 @@ TEST_F(DrawSceneTest, MatchesTheReferencePicture) {
   g_rendimp->BeginFrame(KD_EYE_MONO);
   DrawScene(quarters_, target_);
   g_rendimp->Flush();
-  Picture actual = ReadTarget(*quarters_);
+  Picture actual = kalde_picture_test::ReadTarget(quarters_->hw);
   g_rendimp->EndFrame();
   ASSERT_EQ(actual.width, kWidth) << "the back buffer could not be read";
   ASSERT_EQ(actual.height, kHeight);
 
-  const std::string reference_path = PicturesFolder() + "draw_scene.png";
-  const std::string actual_path = kalde_test::BinaryDir() + "\\draw_scene-actual.png";
-  Picture reference = ReadPicture(reference_path);
-  if (reference.pixels.empty()) {
-    WritePicture(actual_path, actual);
-    FAIL() << "no reference picture " << reference_path << "; this run's picture is " << actual_path;
-  }
-  ASSERT_EQ(reference.width, kWidth);
-  ASSERT_EQ(reference.height, kHeight);
-  int differing = 0;
-  std::string first;
-  for (size_t i = 0; i < actual.pixels.size(); ++i) {
-    uint32_t a = actual.pixels[i], r = reference.pixels[i];
-    for (int shift = 0; shift < 24; shift += 8) {
-      if (abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((r >> shift) & 0xFF)) > kTolerance) {
-        if (!differing++) {
-          char text[96];
-          snprintf(text, sizeof text, "(%d, %d) is %06X, expected %06X", static_cast<int>(i % kWidth),
-                   static_cast<int>(i / kWidth), a & 0xFFFFFFu, r & 0xFFFFFFu);
-          first = text;
-        }
-        break;
-      }
-    }
-  }
-  if (differing) WritePicture(actual_path, actual);
-  EXPECT_EQ(differing, 0) << "pixels differ from the reference, first " << first << "; this run's picture is "
-                          << actual_path;
+  EXPECT_TRUE(kalde_picture_test::MatchesReference("draw_scene", actual, kTolerance));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "font/font_atlas.h"
 #include "font/text.h"
 #include "font/text_layout.h"
+#include "harness/plain_window.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class FontPictureTest : public kalde_draw_test::DrawTest {
     KDI_SetTextDefaults();
     program_.parameters.width = kWidth;
     program_.parameters.height = kHeight;
-    window_ = kalde_picture_test::OpenWindow(kWidth, kHeight);
+    window_ = kalde_test::OpenPlainWindow("font picture", kWidth, kHeight);
     g_core.window = window_;
   }
   void TearDown() override {
