@@ -110,6 +110,27 @@ TEST_F(FontTest, MissingFileGivesARegisteredEmptyFontAndTheTableHoldsThirtyTwo) 
   EXPECT_EQ(KD_GetFont("res://one-too-many"), missing);
 }
 
+TEST_F(FontTest, SavedFontLoadsBackTheSame) {
+  WriteFont("a.mft", CapitalsOnly());
+  Font* font = KD_GetFont("res://a.mft");
+  ASSERT_TRUE(g_kd->SaveFont(font, "user://saved.mft"));
+  EXPECT_EQ(Logged("..saving font 'user://saved.mft'.."), 1);
+  Font* saved = KD_GetFont("user://saved.mft");
+  ASSERT_NE(saved, font);
+  EXPECT_EQ(saved->line_height, font->line_height);
+  for (int c : {'A', 'V', 'a', ' '}) {
+    const Glyph &a = font->glyphs[c], &b = saved->glyphs[c];
+    EXPECT_EQ(a.advance, b.advance) << c;
+    EXPECT_EQ(a.bitmap.width, b.bitmap.width) << c;
+    if (a.bitmap.pixels) {
+      EXPECT_EQ(memcmp(a.bitmap.pixels, b.bitmap.pixels, size_t(a.bitmap.width) * a.bitmap.height * 4), 0) << c;
+    }
+  }
+  EXPECT_EQ(KD_GetTextWidth(saved, "AV av"), KD_GetTextWidth(font, "AV av"));
+  EXPECT_FALSE(g_kd->SaveFont(font, "res://no/such/folder/x.mft"));
+  EXPECT_EQ(Logged("Failed to save font 'res://no/such/folder/x.mft'"), 1);
+}
+
 TEST_F(FontTest, DamagedAndForeignFilesAreWarnedAbout) {
   Bytes bytes = WriteFontFile(CapitalsOnly());
   bytes.resize(bytes.size() / 2);
