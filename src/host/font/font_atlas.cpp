@@ -83,8 +83,12 @@ kd_bool KDI_RecreateFontAtlas(Font* font) {
                   int(font->glyph_count), font->name ? font->name : "");
     with_images = kMaxAtlasGlyphs;
   }
-  // The renderer's start rebuilds every font's atlas: nothing can be uploaded before it.
-  if (!g_core.renderer_started || with_images == 0) return 1;
+  // The renderer's start rebuilds every font's atlas: nothing can be uploaded before it, but text
+  // can already be measured.
+  if (!g_core.renderer_started || with_images == 0) {
+    BorrowCapitals(font);
+    return 1;
+  }
 
   Bitmap** collected = static_cast<Bitmap**>(malloc(sizeof(Bitmap*) * size_t(with_images)));
   if (!collected) return 1;
