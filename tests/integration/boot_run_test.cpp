@@ -57,9 +57,12 @@ TEST(Boot, NormalRunCallsTheProgramInOrderAndExitsWithZero) {
       EXPECT_GE(seconds, 0.0155f) << line;
     }
   }
-  // The one developer popup of the run: the deprecated music-looping call among the kd calls.
+  // The run's developer popups come from the kd calls: the deprecated music-looping call and the
+  // font that has no file.
   for (const std::string& popup : game.Popups())
-    EXPECT_NE(popup.find("SetMusicLooping is deprecated"), std::string::npos) << game.ReadFile("popups.txt");
+    EXPECT_TRUE(popup.find("SetMusicLooping is deprecated") != std::string::npos ||
+                popup.find("Unable to load font 'fonts/none'.") != std::string::npos)
+        << game.ReadFile("popups.txt");
 
   std::string log = boot_test::NewestLog(id);
   for (const char* text : {"Logging Verbose Level set to 0.", "KD Core PreInitialized.", "Endianness: 1234.",
