@@ -43,6 +43,7 @@ class FakeRenderer final : public RendImp {
   std::set<std::pair<int32_t, int32_t>> modes;
   bool change_in_place = true;
   int resolution_queries = 0;
+  const char* extension_answer = nullptr;  // what ExtensionCall answers
 
   bool IsSupported() override { return true; }
   bool IsThreadSafe() override { return false; }
@@ -89,7 +90,7 @@ class FakeRenderer final : public RendImp {
   void DrawColorQuad(const RenderVertex*) override {}
   void DrawLine(float, float, float, float) override {}
   bool SetEngineInterface(KdTable*) override { return true; }
-  const char* ExtensionCall(const char*, const char*) override { return nullptr; }
+  const char* ExtensionCall(const char*, const char*) override { return extension_answer; }
   void Reserved34() override {}
   void Reserved35() override {}
   void SetPerspective(float, float, float) override {}
@@ -104,6 +105,7 @@ class FakeRenderer final : public RendImp {
 
 class FakeInput final : public InputImp {
  public:
+  int32_t extension_answer = 0;  // what ExtensionCall answers
   bool IsSupported() override { return true; }
   void Reserved1() override {}
   bool Init(EngineCore*) override { return true; }
@@ -112,7 +114,7 @@ class FakeInput final : public InputImp {
   void BeginFrame() override { Note("input BeginFrame"); }
   void EndFrame() override { Note("input EndFrame"); }
   void Reserved7() override {}
-  int32_t ExtensionCall(const char*, void*) override { return 0; }
+  int32_t ExtensionCall(const char*, void*) override { return extension_answer; }
 };
 
 // Notes the calls the frame order depends on; everything else does nothing.

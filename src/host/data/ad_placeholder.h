@@ -16,3 +16,6 @@ struct KdAdPlaceholder {
 KdAdPlaceholder* KDI_GetAdPlaceholder();
 // Removes the placeholder (it is no longer drawn).
 void KDI_ForgetAdPlaceholder();
+
+// The "ADS_" extension calls of developer mode; null for names without an answer.
+const char* KDI_AdExtensionCall(const char* name, const char* argument);

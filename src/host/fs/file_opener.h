@@ -36,8 +36,8 @@ class FileOpener {
   virtual ~FileOpener() = default;
 };
 
-// The pak and disk openers, tried first and second.
+// The pak and disk openers, tried first and second; the HTTP opener (fs/http_cache.h) third.
 FileOpener* KDI_PakOpener();
 FileOpener* KDI_DiskOpener();
-// Adds an opener after the built-in ones (the HTTP cache's); at most a few exist.
+// Adds an opener after the built-in ones; at most a few exist.
 void KDI_RegisterFileOpener(FileOpener* opener);

@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "fs/file_opener.h"
+#include "fs/http_cache.h"
 #include "fs/path_syntax.h"
 #include "log/print.h"
 
@@ -21,6 +22,7 @@ void EnsureBuiltInOpeners() {
   if (g_opener_count) return;
   g_openers[g_opener_count++] = KDI_PakOpener();
   g_openers[g_opener_count++] = KDI_DiskOpener();
+  g_openers[g_opener_count++] = KDI_HttpOpener();
 }
 
 // "r", "w" and "a" mean binary access; null for any other mode.

@@ -28,7 +28,7 @@ const char* KD_GetSearchPath(int32_t index);
 int32_t KD_GetSearchPathCount();
 
 // Disk path of an engine path (res:// beside the executable, user:// in the shared user data
-// folder, http:// in the cache folder "http"), as a new text the caller frees; null for an
+// folder), as a new text the caller frees; null for http:// (served from the download cache), an
 // unknown prefix or a name without one.
 char* KDI_ToDiskPath(const char* engine_path);
 // Engine path of a disk path lying under one of the roots (new text), or null.

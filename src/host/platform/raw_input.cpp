@@ -40,7 +40,30 @@ int32_t MouseSpeed() {
   return speed < 1 ? 1 : (speed > 20 ? 20 : speed);
 }
 
+// Fills the mouse list from the system's device list; false when it cannot be read.
+bool ListMice() {
+  UINT count = 0;
+  if (g_raw.get_device_list(nullptr, &count, sizeof(RAWINPUTDEVICELIST)) != 0 || count == 0) return false;
+  RAWINPUTDEVICELIST* list = static_cast<RAWINPUTDEVICELIST*>(calloc(count, sizeof(RAWINPUTDEVICELIST)));
+  UINT listed = list ? g_raw.get_device_list(list, &count, sizeof(RAWINPUTDEVICELIST)) : static_cast<UINT>(-1);
+  if (listed == static_cast<UINT>(-1)) {
+    free(list);
+    return false;
+  }
+  g_raw.mouse_count = 0;
+  // Only the first ten devices of the list are considered.
+  for (UINT i = 0; i < listed && i < static_cast<UINT>(kKdMaxRawMice); ++i) {
+    if (list[i].hDevice && list[i].dwType == RIM_TYPEMOUSE) g_raw.mice[g_raw.mouse_count++] = list[i].hDevice;
+  }
+  free(list);
+  return true;
+}
+
 }  // namespace
+
+void KDI_RefreshRawMouseInput() {
+  if (g_raw.started) ListMice();
+}
 
 bool KDI_StartRawMouseInput() {
   if (g_raw.started) return true;
@@ -57,23 +80,10 @@ bool KDI_StartRawMouseInput() {
     return false;
   }
 
-  UINT count = 0;
-  if (g_raw.get_device_list(nullptr, &count, sizeof(RAWINPUTDEVICELIST)) != 0 || count == 0) {
+  if (!ListMice()) {
     ResetRawInput();
     return false;
   }
-  RAWINPUTDEVICELIST* list = static_cast<RAWINPUTDEVICELIST*>(calloc(count, sizeof(RAWINPUTDEVICELIST)));
-  UINT listed = list ? g_raw.get_device_list(list, &count, sizeof(RAWINPUTDEVICELIST)) : static_cast<UINT>(-1);
-  if (listed == static_cast<UINT>(-1)) {
-    free(list);
-    ResetRawInput();
-    return false;
-  }
-  // Only the first ten devices of the list are considered.
-  for (UINT i = 0; i < listed && i < static_cast<UINT>(kKdMaxRawMice); ++i) {
-    if (list[i].hDevice && list[i].dwType == RIM_TYPEMOUSE) g_raw.mice[g_raw.mouse_count++] = list[i].hDevice;
-  }
-  free(list);
 
   RAWINPUTDEVICE device = {};
   device.usUsagePage = 1;  // generic desktop

@@ -10,6 +10,8 @@ void KDI_DestroyGameWindow();
 void KDI_LoadCursors();
 // Starts raw mouse input for several pointing devices; false when it is not available.
 bool KDI_StartRawMouseInput();
+// Lists the mice again (a mouse was plugged in or out); nothing when raw input is not started.
+void KDI_RefreshRawMouseInput();
 // kd operation: shows one of the named cursors.
 void KD_SetCursor(const char* name);
 
