@@ -58,7 +58,7 @@ endif()
 file(GLOB KALDE_HARNESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/*.cpp)
 add_library(kalde_test_harness STATIC ${KALDE_HARNESS_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(kalde_test_harness PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src/include)
-target_link_libraries(kalde_test_harness PUBLIC gtest)
+target_link_libraries(kalde_test_harness PUBLIC gtest ws2_32)
 
 file(GLOB KALDE_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 if(KALDE_UNIT_SOURCES)

@@ -7,6 +7,7 @@
 
 #include "fs_user_folder.h"
 #include "harness/game_folder.h"
+#include "harness/http_test_server.h"
 
 using kalde_fs_integration::UserFolders;
 using kalde_test::GameFolder;
@@ -58,4 +59,37 @@ TEST(FsGame, PakToolListsArchivesAndRefusesOtherFiles) {
   EXPECT_EQ(game.Run("kalde_pak.exe", {"list", "sfx/boom.ogg"}, 30000).exit_code, 1);
   EXPECT_EQ(game.Run("kalde_pak.exe", {"pack", "missing", "x.pak"}, 30000).exit_code, 1);
   EXPECT_EQ(game.Run("kalde_pak.exe", {}, 30000).exit_code, 2);
+}
+
+TEST(FsGame, HttpFilesAreDownloadedOnceAndCachedAcrossRuns) {
+  http_test::LoopbackServer server([](const std::string& request, http_test::Connection& c) {
+    if (request.rfind("POST /echo ", 0) == 0) {
+      size_t body = request.find("\r\n\r\n") + 4;
+      c.Send("HTTP/1.0 200 OK\r\n\r\nreceived " + request.substr(body, 4));
+    } else {
+      c.Send("HTTP/1.0 200 OK\r\nContent-Length: 13\r\n\r\nover the wire");
+    }
+  });
+  GameFolder game("fs-http");
+  UserFolders user("fs-http");
+  user.SetUpGame(game, "http=" + server.Url("") + "\nquit_after=1\n");
+
+  auto first = game.RunHost({"-lang", "German"}, 60000);
+  ASSERT_FALSE(first.timed_out);
+  std::string record = game.ReadFile("fixture_record.txt");
+  for (const char* line : {"http file=over the wire", "http post=200 received ping", "language=de os=Windows"})
+    EXPECT_NE(record.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << record;
+  EXPECT_NE(user.Log(1).find("Doesn't exist in cache, starting download.."), std::string::npos) << user.Log(1);
+
+  server.Stop();
+  ASSERT_TRUE(game.WriteFile("fixture_record.txt", ""));
+  auto second = game.RunHost({}, 60000);
+  ASSERT_FALSE(second.timed_out);
+  record = game.ReadFile("fixture_record.txt");
+  EXPECT_NE(record.find("http file=over the wire\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("http post=-6 \n"), std::string::npos) << record;
+  EXPECT_NE(record.find("language=none"), std::string::npos) << record;
+  std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].rfind("GET /files/readme.txt HTTP/1.0\r\n", 0), 0u);
 }

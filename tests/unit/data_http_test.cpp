@@ -7,7 +7,7 @@
 
 #include "data/http.h"
 #include "data/http_message.h"
-#include "http_test_server.h"
+#include "harness/http_test_server.h"
 #include "log_test_support.h"
 
 using http_test::Connection;

@@ -7,7 +7,7 @@
 #include "data/http.h"
 #include "fs/http_cache.h"
 #include "fs_test_support.h"
-#include "http_test_server.h"
+#include "harness/http_test_server.h"
 #include "image/image_loader.h"
 #include "image_test_support.h"
 

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -105,6 +106,7 @@ class Block {
  public:
   ~Block() { free(data_); }
   bool Append(const char* bytes, size_t length) {
+    if (length > (SIZE_MAX >> 2) - length_) return false;  // keeps the doubling below from wrapping
     if (length_ + length + 1 > capacity_) {
       size_t capacity = capacity_ ? capacity_ : 1024;
       while (capacity < length_ + length + 1) capacity *= 2;
@@ -121,7 +123,7 @@ class Block {
   size_t Length() const { return length_; }
   // Hands the block to a buffer.
   void MoveTo(HttpBuffer* buffer, int64_t expected) {
-    if (!data_ && !Append(nullptr, 0)) return;
+    if (!data_ && !Append("", 0)) return;
     buffer->data = data_;
     buffer->length = static_cast<int32_t>(length_);
     buffer->expected = static_cast<int32_t>(expected >= 0 ? expected : static_cast<int64_t>(length_));
