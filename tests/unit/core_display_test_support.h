@@ -44,6 +44,7 @@ class FakeRenderer final : public RendImp {
   bool change_in_place = true;
   int resolution_queries = 0;
   const char* extension_answer = nullptr;  // what ExtensionCall answers
+  int color_quads = 0;                      // DrawColorQuad calls
 
   bool IsSupported() override { return true; }
   bool IsThreadSafe() override { return false; }
@@ -87,7 +88,7 @@ class FakeRenderer final : public RendImp {
   void SetBlendMode(int32_t) override {}
   void SetFilterMode(int32_t) override {}
   void DrawQuad(Bitmap*, const RenderVertex*) override {}
-  void DrawColorQuad(const RenderVertex*) override {}
+  void DrawColorQuad(const RenderVertex*) override { ++color_quads; }
   void DrawLine(float, float, float, float) override {}
   bool SetEngineInterface(KdTable*) override { return true; }
   const char* ExtensionCall(const char*, const char*) override { return extension_answer; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame.h"
 #include "core_display_test_support.h"
 #include "data/ad_placeholder.h"
 #include "data/extension_calls.h"
@@ -282,6 +283,24 @@ TEST_F(ExtensionCalls, AdPlaceholdersInDeveloperMode) {
   EXPECT_EQ(Call("ADS_ShowAd", "1, 2, 3, 4, x"), "<none>");
   EXPECT_EQ(KDI_GetAdPlaceholder(), nullptr);
   EXPECT_EQ(Call("Facebook_IsAvailable"), "<none>");
+}
+
+TEST_F(ExtensionCalls, FramesDrawThePlaceholderAndAClickClosesAFullScreenOne) {
+  Call("ADS_ShowAd", "0, 0, 100, 20, banner");
+  KDI_Frame(16);
+  EXPECT_EQ(renderer_.color_quads, 5) << "the rectangle and its four edges";
+  KD_SetKey(KD_CODE_MOUSE_BUTTON_LEFT, KD_KEY_STATE_DOWN);
+  KDI_Frame(16);
+  ASSERT_NE(KDI_GetAdPlaceholder(), nullptr) << "a banner stays when clicked";
+  EXPECT_EQ(KDI_GetAdPlaceholder()->clicked, 1);
+
+  Call("ADS_ShowFullscreenAd", "full");
+  renderer_.color_quads = 0;
+  KD_SetKey(KD_CODE_MOUSE_BUTTON_LEFT, KD_KEY_STATE_DOWN);
+  KDI_Frame(16);
+  EXPECT_EQ(KDI_GetAdPlaceholder(), nullptr);
+  EXPECT_EQ(renderer_.color_quads, 0);
+  EXPECT_EQ(Call("ADS_IsShowingFullscreenAd"), "<none>");
 }
 
 TEST_F(ExtensionCalls, UnknownNamesGoToTheRendererThenTheInputs) {
