@@ -32,8 +32,9 @@ const NameCase kNameCases[] = {
     {{}, "missing", nullptr, KD_LOAD_NOT_LOADED, 0, "Unable to upload bitmap 'missing' to renderer."},
     {{"!bad.png"}, "bad", "bad.png", KD_LOAD_READY, 0, "[POPUP] Unable to load bitmap 'bad'."},
     {{}, "none-*.png", nullptr, KD_LOAD_READY, 0, "[POPUP] Unable to load bitmap 'none-*.png'."},
-    {{}, "http://example.invalid/a.png", nullptr, KD_LOAD_READY, 0,
-     "[POPUP] Unable to load bitmap 'http://example.invalid/a.png'."},
+    // A host name that cannot exist: refused without asking any name server.
+    {{}, "http://no..such..host/a.png", nullptr, KD_LOAD_READY, 0,
+     "[POPUP] Unable to load bitmap 'http://no..such..host/a.png'."},
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "core/engine.h"
 #include "data/mutexes.h"
 #include "fs/directories.h"
-#include "fs/download_cache.h"
+#include "fs/http_cache.h"
 #include "image/image_loader.h"
 #include "log/print.h"
 #include "resources/bitmap_hardware.h"
@@ -15,8 +15,6 @@
 #include "resources/resource_queues.h"
 
 namespace {
-
-constexpr size_t kCachePathSize = 512;
 
 bool Reloadable(const Bitmap* bitmap) { return (bitmap->flags & KD_BITMAP_RELOADABLE) != 0; }
 
@@ -79,9 +77,8 @@ void KD_RefreshBitmap(Bitmap* bitmap) {
   if (!bitmap || !bitmap->name || KDI_IsPlaceholderName(bitmap->name)) return;
   if (strncmp(bitmap->name, "http://", 7) == 0) {
     // Loaded again from its address: the cached copy goes first.
-    char cache_path[kCachePathSize];
-    KDI_DownloadCachePath(bitmap->name, cache_path, sizeof cache_path);
-    KD_DeleteFile(cache_path);
+    char cache_path[kKdMaxCachePath + 1];
+    if (KDI_HttpCachePath(bitmap->name, cache_path, sizeof cache_path)) KD_DeleteFile(cache_path);
     int32_t mode = bitmap->cache_mode;
     KD_SetBitmapCacheMode(bitmap, CACHE_NOTHING);
     KD_SetBitmapCacheMode(bitmap, mode);

@@ -7,8 +7,8 @@
 #include "core/config.h"
 #include "data/dataman.h"
 #include "fs/directories.h"
-#include "fs/download_cache.h"
 #include "fs/files.h"
+#include "fs/http_cache.h"
 #include "fs/paths.h"
 #include "image/bitmap_sequence_file.h"
 #include "image/duplicate_frames.h"
@@ -209,7 +209,7 @@ bool LoadFile(Bitmap* bitmap, const char* path, const uint8_t* data, size_t size
   bitmap->frame_rate = 30.0f;
 
   if (strncmp(path, "http://", 7) == 0) {
-    if (!KDI_DownloadBitmap(bitmap, path)) return FailLoad(bitmap);
+    if (!KDI_LoadBitmapOverHttp(bitmap, path)) return FailLoad(bitmap);
     bitmap->load_state = KD_LOAD_READY;
     ApplyManifestEntry(bitmap, bitmap->name);
     return true;
