@@ -13,11 +13,11 @@ out="$root/build/fuzz"
 regressions="$root/tests/fuzz/regressions"
 
 # target: main source, extra flags, modules it needs beyond the common ones.
-targets=(xml config pak png jpeg tga bms mft sound)
+targets=(xml config pak png jpeg tga bms mft sound cache_name)
 declare -A target_source=(
   [xml]=xml_fuzz.cpp [config]=config_fuzz.cpp [pak]=pak_fuzz.cpp [png]=image_fuzz.cpp
   [jpeg]=image_fuzz.cpp [tga]=image_fuzz.cpp [bms]=bms_fuzz.cpp [mft]=mft_fuzz.cpp
-  [sound]=sound_fuzz.cpp)
+  [sound]=sound_fuzz.cpp [cache_name]=cache_name_fuzz.cpp)
 declare -A target_flags=(
   [png]='-DFUZZ_IMAGE_NAME="fuzz.png"' [jpeg]='-DFUZZ_IMAGE_NAME="fuzz.jpg"'
   [tga]='-DFUZZ_IMAGE_NAME="fuzz.tga"')
@@ -27,6 +27,7 @@ modules=(
   data/xml_reader.cpp data/data_source.cpp data/dataman.cpp data/platform_ids.cpp
   core/config.cpp core/config_values.cpp
   fs/pak_directory.cpp fs/pak_writer.cpp fs/pak_opener.cpp fs/path_syntax.cpp
+  fs/download_cache_path.cpp
   image/image_loader.cpp image/image_memory.cpp image/png_codec.cpp image/jpeg_codec.cpp
   image/tga_codec.cpp image/bitmap_sequence_file.cpp image/atlas_packer.cpp
   image/duplicate_frames.cpp
@@ -38,7 +39,18 @@ modules=(
 cxx=(clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
      -fno-sanitize-recover=undefined -Wno-ignored-attributes -I"$root/src/host" -I"$root/src/include" -I"$root/src/plugins"
      -I"$root/tests/fuzz" -I"$root/tests")
+
 libraries=(-lpng16 -ljpeg -lz -lvorbisfile -lvorbis -logg)
+# zlib and libpng from the pinned sources scripts/deps.sh unpacks, instrumented like our code so
+# the fuzzer sees its way through the decoder; the system's copies serve when they are absent.
+deps_src="$root/build/deps/src"
+zlib_src="$deps_src/zlib_1_1.2.13.dfsg-1/zlib-1.2.13.dfsg"
+png_src="$deps_src/libpng1.6_1.6.39-2+deb12u5/libpng1.6-1.6.39"
+zlib_files=(adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
+png_files=(png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans
+           pngwio pngwrite pngwtran pngwutil)
+# Our modules compile against the same png.h as the library they link.
+if [ -f "$png_src/pngrutil.c" ]; then cxx+=(-I"$out/obj/codecs/png/include" -I"$png_src"); fi
 # A finding: a crash, a sanitizer report, a hang (5 s) or one allocation larger than the
 # largest picture the engine accepts (256 MB of pixels).
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=300 -timeout=5)
@@ -55,10 +67,36 @@ compile() {  # source object [flags...]; rebuilt only when the source or a heade
     { cat "$out/build.log" >&2; echo "fuzz: cannot compile $source" >&2; return 1; }
 }
 
+# Only when a pin changes (a new source folder) are they compiled again.
+build_codec_libraries() {
+  local codecs="$out/obj/codecs" cc file
+  [ -f "$codecs/libpng16.a" ] && [ ! "$png_src" -nt "$codecs/libpng16.a" ] &&
+    [ ! "$zlib_src" -nt "$codecs/libz.a" ] && return 0
+  rm -rf "$codecs"
+  mkdir -p "$codecs/zlib" "$codecs/png/include"
+  cc=(clang -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -w)
+  for file in "${zlib_files[@]}"; do
+    "${cc[@]}" -c "$zlib_src/$file.c" -o "$codecs/zlib/$file.o" &
+  done
+  wait
+  cp "$png_src/scripts/pnglibconf.h.prebuilt" "$codecs/png/include/pnglibconf.h"
+  for file in "${png_files[@]}"; do
+    "${cc[@]}" -I"$codecs/png/include" -I"$png_src" -I"$zlib_src" -c "$png_src/$file.c" \
+      -o "$codecs/png/$file.o" &
+  done
+  wait
+  ar rcs "$codecs/libz.a" "$codecs"/zlib/*.o
+  ar rcs "$codecs/libpng16.a" "$codecs"/png/*.o
+}
+
 build() {
   command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (scripts/setup.sh installs it)" >&2; exit 1; }
   mkdir -p "$out/obj"
   : >"$out/build.log"
+  if [ -f "$zlib_src/inflate.c" ] && [ -f "$png_src/pngrutil.c" ]; then
+    build_codec_libraries
+    libraries=("$out/obj/codecs/libpng16.a" "$out/obj/codecs/libz.a" -ljpeg -lvorbisfile -lvorbis -logg)
+  fi
   local objects=() module object pids=() jobs
   jobs=$(nproc 2>/dev/null || echo 2)
   for module in "${modules[@]}" ../../tests/fuzz/host_stubs.cpp; do
@@ -184,6 +222,7 @@ replay() {
 case "${1:-}" in
   list) printf '%s\n' "${targets[@]}" ;;
   run) run "${2:-60}" ;;
+  build) build ;;
   replay) replay ;;
   check) replay && unit ;;
   *) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;

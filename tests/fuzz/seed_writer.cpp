@@ -152,6 +152,16 @@ void WriteSounds() {
   for (int i = 0; i < 3; ++i) Write("sound", names[i], files[i].data(), files[i].size());
 }
 
+// Addresses as games name pictures; the first byte is the name buffer's size in halves.
+void WriteAddresses() {
+  const char* addresses[] = {"\x82" "example.org/pictures/hero%20big.png?v=3&x=1#top",
+                             "\x40" "a.b/../../x", "\xFF" "host:8080/~user/a_b-c.d/e.jpg"};
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "address" + std::to_string(i);
+    Write("cache_name", name.c_str(), addresses[i], strlen(addresses[i]));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,5 +176,6 @@ int main(int argc, char** argv) {
   WriteFonts();
   WritePak();
   WriteSounds();
+  WriteAddresses();
   return 0;
 }
