@@ -152,13 +152,15 @@ void WriteSounds() {
   for (int i = 0; i < 3; ++i) Write("sound", names[i], files[i].data(), files[i].size());
 }
 
-// Addresses as games name pictures; the first byte is the name buffer's size in halves.
-void WriteAddresses() {
-  const char* addresses[] = {"\x82" "example.org/pictures/hero%20big.png?v=3&x=1#top",
-                             "\x40" "a.b/../../x", "\xFF" "host:8080/~user/a_b-c.d/e.jpg"};
-  for (int i = 0; i < 3; ++i) {
-    std::string name = "address" + std::to_string(i);
-    Write("cache_name", name.c_str(), addresses[i], strlen(addresses[i]));
+// Responses as servers send them: a picture, a redirect, a head cut short.
+void WriteResponses() {
+  const char* responses[] = {
+      "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: 4\r\n\r\nabcd",
+      "HTTP/1.1 302 Found\r\nLocation: http://example.org:8080/pictures/a%20b.png?v=2\r\n\r\n",
+      "HTTP/1.0 404 Not Found\nServer: x\n\n", "HTTP/1.0 301 Moved\r\nlocation:   http://h/\r\n"};
+  for (int i = 0; i < 4; ++i) {
+    std::string name = "response" + std::to_string(i);
+    Write("http", name.c_str(), responses[i], strlen(responses[i]));
   }
 }
 
@@ -176,6 +178,6 @@ int main(int argc, char** argv) {
   WriteFonts();
   WritePak();
   WriteSounds();
-  WriteAddresses();
+  WriteResponses();
   return 0;
 }
