@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (KDI_ParseHttpUrl(value.c_str(), &url)) {
       if (strnlen(url.host, sizeof url.host) == sizeof url.host) __builtin_trap();
       KDI_IsResolvableHostName(url.host);
-      std::string request = KDI_BuildHttpRequestHead(KD_HTTP_GET, url, nullptr, 0);
+      std::string request = KDI_BuildHttpRequestHead(KD_HTTP_GET, url, "application/octet-stream", 0);
       // No outside text may add a header line of its own.
       if (request.find("\r\n\r\n") != request.size() - 4) __builtin_trap();
     }
