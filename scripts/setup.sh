@@ -8,7 +8,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils fonts-dejavu-core
   g++ libfreetype-dev
   pulseaudio pulseaudio-utils
-  libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev libvorbis-dev
+  libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev libvorbis-dev libgtest-dev
 )
 missing=()
 for package in "${packages[@]}"; do
