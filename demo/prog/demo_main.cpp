@@ -1,7 +1,9 @@
 // The KALDE demo game: sprites from image files, rotated and tinted, drawn over a clear colour
 // that cycles through the hues. Orbs joined by beams circle the centre; stars spin inside a render
 // target that keeps fading trails of them, and the target is laid over the screen additively.
-// A row of crates shows plain, partial and clipped bitmaps. Escape quits.
+// A row of crates shows plain, partial and clipped bitmaps. Text in the engine's built-in font
+// gives a title, a legend, a wrapped paragraph with colour codes, a turning word and the frame rate.
+// Escape quits.
 #include <kalde/kalde.h>
 
 #include <cmath>
@@ -24,6 +26,8 @@ Bitmap* g_orb = nullptr;
 Bitmap* g_beam = nullptr;
 Bitmap* g_crate = nullptr;
 Bitmap* g_trails = nullptr;  // render target: the stars' fading trails
+Font* g_font = nullptr;      // the engine's built-in font: shared, never released
+float g_fps = 0.0f;          // smoothed frame rate for the counter
 bool g_trails_fresh = true;  // a new or re-created target holds garbage until cleared
 
 KdTable* Kd() { return g_program->kd; }
@@ -42,6 +46,7 @@ kd_bool OnInit() {
   g_beam = Sprite("sprites/beam");
   g_crate = Sprite("sprites/crate");
   g_trails = Kd()->CreateBitmap("demo/trails", kTrailSize, kTrailSize, KD_BITMAP_KIND_RENDER_TARGET);
+  g_font = Kd()->GetFont("!BUILTIN_FONT");
   return 1;
 }
 
@@ -54,6 +59,7 @@ void OnExit() {
 void OnUpdate(float elapsed_seconds) {
   g_seconds += elapsed_seconds;
   ++g_frames;
+  if (elapsed_seconds > 0.0f) g_fps += (1.0f / elapsed_seconds - g_fps) * 0.05f;
 }
 
 // A smooth walk around the colour wheel, kept away from black so the picture is always lit.
@@ -153,6 +159,39 @@ void DrawCrates(float width, float height) {
   Kd()->DrawLine(24.0f, height - 12.0f, width - 24.0f, height - 12.0f);
 }
 
+// Text in the built-in font: left-aligned title and paragraph (wrapped to a box, coloured by codes),
+// a right-aligned frame-rate counter, a centred legend, and a word that turns and grows.
+void DrawTexts(float width, float height) {
+  if (!g_font) return;
+  Kd()->SetColor(1, 1, 1);
+  Kd()->SetAlpha(1);
+  Kd()->SetTextTransform(1.0f, 1.0f, 0.0f);
+  Kd()->SetTextFlags(0);
+  Kd()->SetTextWidth(width);
+  Kd()->SetTextTransform(2.0f, 2.0f, 0.0f);
+  Kd()->PrintText(g_font, 16.0f, 12.0f, "KALDE");
+  Kd()->SetTextTransform(1.0f, 1.0f, 0.0f);
+  Kd()->SetTextWidth(260.0f);
+  Kd()->PrintText(g_font, 16.0f, 48.0f,
+                  "Sprites, beams and a render target, drawn by |#FFD040|gfx_d3d8|#FFFFFF| through the kd "
+                  "table; text wraps to its box and takes |#60E0FF|colour codes|FFFFFF| inline.");
+  Kd()->SetTextWidth(width);
+  Kd()->SetTextFlags(1);  // right-aligned: the line ends at x
+  Kd()->PrintText(g_font, width - 16.0f, 12.0f, "%.0f fps", g_fps);
+  Kd()->SetTextFlags(8 | 2);  // centred on x, the block ends at y
+  Kd()->SetColor(1, 1, 0.7f);
+  Kd()->PrintText(g_font, width * 0.5f, height - 70.0f, "Escape quits");
+  Kd()->SetTextFlags(8 | 4);  // centred on both axes
+  float pulse = 1.5f + 0.5f * std::sin(g_seconds * 1.3f);
+  Kd()->SetTextTransform(pulse, pulse, 0.25f * std::sin(g_seconds));
+  Kd()->SetColor(1, 1, 1);
+  // Below the centre, where the demo test reads the clear colour.
+  Kd()->PrintText(g_font, width * 0.5f, height * 0.5f + 70.0f, "|#FFFFFFC0|KALDE");
+  Kd()->SetTextTransform(1.0f, 1.0f, 0.0f);
+  Kd()->SetTextFlags(0);
+  Kd()->SetAlpha(1);
+}
+
 void OnDraw(float) {
   const float width = static_cast<float>(g_program->parameters.width);
   const float height = static_cast<float>(g_program->parameters.height);
@@ -164,6 +203,7 @@ void OnDraw(float) {
   DrawTrailsOnScreen(width * 0.5f, height * 0.5f);
   DrawOrbRing(width * 0.5f, height * 0.5f);
   DrawCrates(width, height);
+  DrawTexts(width, height);
 }
 
 int32_t OnEvent(ProgramEvent event) {
