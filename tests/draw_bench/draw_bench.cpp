@@ -16,36 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
-#include "core/kd_table.h"
-#include "data/mutexes.h"
-#include "data/threads.h"
-#include "draw/draw.h"
-#include "draw/transform.h"
-#include "harness/plain_window.h"
+#include "harness/bench_host.h"
 
 namespace {
+
+using kalde_test::BenchNow;
+using kalde_test::PumpBenchMessages;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kSpriteSize = 16;
 constexpr int kAtlasFrames = 8;  // bitmaps side by side in one atlas texture
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -103,24 +84,24 @@ Figures MeasureBoth(RendImp* renderer, const std::vector<Sprite>& sprites, doubl
     for (int i = 0; i < count; ++i) renderer->DrawQuad(sprites[i].bitmap, &quads[static_cast<size_t>(i) * 4]);
   };
   auto timed_frame = [&](auto draw) {
-    const double start = Now();
+    const double start = BenchNow();
     renderer->BeginFrame(KD_EYE_MONO);
     renderer->Clear(0, 0, 0);
     draw();
     renderer->EndFrame();
-    PumpMessages();
-    return Now() - start;
+    PumpBenchMessages();
+    return BenchNow() - start;
   };
   timed_frame(front);  // warm-up: textures and buffers reach the device
   timed_frame(direct);
   Figures best;
   for (int round = 0; round < rounds; ++round) {
     std::vector<double> front_times, direct_times;
-    const double start = Now();
+    const double start = BenchNow();
     do {
       front_times.push_back(timed_frame(front));
       direct_times.push_back(timed_frame(direct));
-    } while (Now() - start < seconds || front_times.size() < 3);
+    } while (BenchNow() - start < seconds || front_times.size() < 3);
     best.front = std::max(best.front, count / Median(front_times));
     best.direct = std::max(best.direct, count / Median(direct_times));
   }
@@ -140,41 +121,9 @@ int main(int argc, char** argv) {
   const double seconds = argc > 2 ? atof(argv[2]) : 2.0;
   const int rounds = 3;
 
-  KDI_InitThreads();
-  KDI_CreateEngineMutexes();
-  g_core.main_thread = GetCurrentThreadId();
-  KDI_BuildEngineInterface();
-  g_kd = &g_kd_table;
-  g_core.kd = g_kd;
-  g_core.screen = &g_screen;
-  KDI_SetDrawingDefaults();
-
-  HWND window = kalde_test::OpenPlainWindow("drawing front benchmark", kWidth, kHeight);
-  g_core.window = window;
-  HMODULE library = LoadLibraryA("gfx_d3d8.dll");
-  auto get = library ? reinterpret_cast<KdRendImpGetInterfaceFn>(
-                           reinterpret_cast<void*>(GetProcAddress(library, KD_RENDIMP_EXPORT_NAME)))
-                     : nullptr;
-  RendImp* renderer = get ? get() : nullptr;
-  if (!renderer) {
-    fprintf(stderr, "gfx_d3d8.dll (beside the benchmark) could not be loaded\n");
-    return 1;
-  }
-  g_rendimp = renderer;
-  g_core.rendimp = renderer;
-  renderer->SetEngineInterface(g_kd);
-  g_render_parameters.width = kWidth;
-  g_render_parameters.height = kHeight;
-  g_render_parameters.windowed = 1;
-  if (!renderer->Init(g_kd, &g_core, &g_render_parameters)) {
-    fprintf(stderr, "gfx_d3d8 did not start a device\n");
-    return 1;
-  }
-  g_core.pixel_order = renderer->GetPixelOrder();
-  KD_SetPerspective(0.1f, 0.5f, 1.0f);
-  g_core.renderer_ready = 1;
-  KD_SetAlpha(1);
-  KD_SetColor(1, 1, 1);
+  HWND window = nullptr;
+  RendImp* renderer = kalde_test::StartBenchRenderer("drawing front benchmark", kWidth, kHeight, &window);
+  if (!renderer) return 1;
 
   // One bitmap with its own texture; an atlas whose frames share its texture, as sequence frames do.
   std::vector<uint32_t> sprite_pixels(kSpriteSize * kSpriteSize, 0xFFFFFFFFu);

@@ -13,52 +13,33 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
-#include "core/kd_table.h"
-#include "data/mutexes.h"
-#include "data/threads.h"
-#include "draw/draw.h"
-#include "draw/transform.h"
 #include "font/builtin_font.h"
 #include "font/text.h"
 #include "font/text_layout.h"
-#include "harness/plain_window.h"
+#include "harness/bench_host.h"
 
 namespace {
+
+using kalde_test::BenchNow;
+using kalde_test::PumpBenchMessages;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 640;
 constexpr int kLines = 40;
 constexpr int kColumns = 50;
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
-
 // Glyphs per second at the median frame time of frames run for about `seconds`.
 template <typename Frame>
 double Measure(int glyphs, double seconds, Frame frame) {
   frame();  // warm-up
   std::vector<double> times;
-  const double start = Now();
+  const double start = BenchNow();
   do {
-    const double frame_start = Now();
+    const double frame_start = BenchNow();
     frame();
-    times.push_back(Now() - frame_start);
-    PumpMessages();
-  } while (Now() - start < seconds || times.size() < 3);
+    times.push_back(BenchNow() - frame_start);
+    PumpBenchMessages();
+  } while (BenchNow() - start < seconds || times.size() < 3);
   std::sort(times.begin(), times.end());
   return glyphs / times[times.size() / 2];
 }
@@ -102,43 +83,10 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? atof(argv[1]) : 1.0;
   const int rounds = 3;
 
-  KDI_InitThreads();
-  KDI_CreateEngineMutexes();
-  g_core.main_thread = GetCurrentThreadId();
-  KDI_BuildEngineInterface();
-  g_kd = &g_kd_table;
-  g_core.kd = g_kd;
-  g_core.screen = &g_screen;
-  KDI_SetDrawingDefaults();
+  HWND window = nullptr;
+  RendImp* renderer = kalde_test::StartBenchRenderer("text benchmark", kWidth, kHeight, &window);
+  if (!renderer) return 1;
   KDI_SetTextDefaults();
-
-  HWND window = kalde_test::OpenPlainWindow("text benchmark", kWidth, kHeight);
-  PumpMessages();
-  g_core.window = window;
-  HMODULE library = LoadLibraryA("gfx_d3d8.dll");
-  auto get = library ? reinterpret_cast<KdRendImpGetInterfaceFn>(
-                           reinterpret_cast<void*>(GetProcAddress(library, KD_RENDIMP_EXPORT_NAME)))
-                     : nullptr;
-  RendImp* renderer = get ? get() : nullptr;
-  if (!renderer) {
-    fprintf(stderr, "gfx_d3d8.dll (beside the benchmark) could not be loaded\n");
-    return 1;
-  }
-  g_rendimp = renderer;
-  g_core.rendimp = renderer;
-  renderer->SetEngineInterface(g_kd);
-  g_render_parameters.width = kWidth;
-  g_render_parameters.height = kHeight;
-  g_render_parameters.windowed = 1;
-  if (!renderer->Init(g_kd, &g_core, &g_render_parameters)) {
-    fprintf(stderr, "gfx_d3d8 did not start a device\n");
-    return 1;
-  }
-  g_core.pixel_order = renderer->GetPixelOrder();
-  KD_SetPerspective(0.1f, 0.5f, 1.0f);
-  g_core.renderer_ready = 1;
-  KD_SetAlpha(1);
-  KD_SetColor(1, 1, 1);
   KD_SetTextWidth(kWidth);
 
   Font* font = KDI_GetBuiltInFont();
@@ -172,9 +120,9 @@ int main(int argc, char** argv) {
     best_text = std::max(best_text, Measure(glyphs, seconds, through_text));
     best_raw = std::max(best_raw, Measure(glyphs, seconds, raw));
   }
-  double layout_start = Now();
+  double layout_start = BenchNow();
   for (int i = 0; i < 200; ++i) kd->GetTextWidth(font, "%s", text.c_str());
-  printf("layout alone (GetTextWidth): %.1f us a frame\n", (Now() - layout_start) / 200 * 1e6);
+  printf("layout alone (GetTextWidth): %.1f us a frame\n", (BenchNow() - layout_start) / 200 * 1e6);
   double ratio = best_raw > 0 ? best_text / best_raw : 0;
   printf("%d glyphs per frame, %d rounds of %.1f s, best of each kept\n", glyphs, rounds, seconds);
   printf("PrintText %10.0f glyphs/s   DrawRawQuad %10.0f glyphs/s   ratio %.3f %s\n", best_text, best_raw, ratio,

@@ -39,7 +39,7 @@ inline void Put32(Bytes* out, uint32_t v) {
   out->insert(out->end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
 }
 
-// A ".mft" file image of the spec's version.
+// A ".mft" file image in the layout of the described font's version.
 inline Bytes WriteFontFile(const FontSpec& spec) {
   Bytes out;
   std::string magic = "ZEB_Font_v" + std::to_string(spec.version);
