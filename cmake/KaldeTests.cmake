@@ -139,31 +139,22 @@ if(KALDE_BENCH_SOURCES)
   target_link_libraries(kalde_bench PRIVATE kalde_hostlib)
 endif()
 
-# The drawing front's benchmark: the host's DrawBitmap through the kd table against gfx_d3d8's
-# DrawQuad; built with the tests, run on demand (prints figures).
-file(GLOB KALDE_DRAW_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/draw_bench/*.cpp)
-if(KALDE_DRAW_BENCH_SOURCES)
-  add_executable(kalde_draw_bench ${KALDE_DRAW_BENCH_SOURCES})
-  target_include_directories(kalde_draw_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(kalde_draw_bench PRIVATE kalde_hostlib)
-  add_dependencies(kalde_draw_bench gfx_d3d8)
-endif()
+# Benchmarks that link the host library and drive a plug-in built here; built with the tests, run
+# on demand (they print figures): kalde_host_bench(TARGET FOLDER PLUGIN).
+function(kalde_host_bench target folder plugin)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(sources)
+    add_executable(${target} ${sources})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE kalde_hostlib)
+    add_dependencies(${target} ${plugin})
+  endif()
+endfunction()
 
-# The bitmap registry's benchmark: loading by name through the registry and the resource queues
-# against the image loader alone, and the memory of many load/release cycles; run on demand.
-file(GLOB KALDE_BITMAP_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bitmap_bench/*.cpp)
-if(KALDE_BITMAP_BENCH_SOURCES)
-  add_executable(kalde_bitmap_bench ${KALDE_BITMAP_BENCH_SOURCES})
-  target_link_libraries(kalde_bitmap_bench PRIVATE kalde_hostlib)
-  add_dependencies(kalde_bitmap_bench gfx_recording)
-endif()
-
-# Text layout's benchmark: PrintText against the same glyph quads through DrawRawQuad on
-# gfx_d3d8; built with the tests, run on demand (prints figures).
-file(GLOB KALDE_TEXT_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/text_bench/*.cpp)
-if(KALDE_TEXT_BENCH_SOURCES)
-  add_executable(kalde_text_bench ${KALDE_TEXT_BENCH_SOURCES})
-  target_include_directories(kalde_text_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(kalde_text_bench PRIVATE kalde_hostlib)
-  add_dependencies(kalde_text_bench gfx_d3d8)
-endif()
+# The drawing front: the host's DrawBitmap through the kd table against gfx_d3d8's DrawQuad.
+kalde_host_bench(kalde_draw_bench draw_bench gfx_d3d8)
+# The bitmap registry: loading by name through the registry and the resource queues against the
+# image loader alone, and the memory of many load/release cycles.
+kalde_host_bench(kalde_bitmap_bench bitmap_bench gfx_recording)
+# Text layout: PrintText against the same glyph quads through DrawRawQuad on gfx_d3d8.
+kalde_host_bench(kalde_text_bench text_bench gfx_d3d8)
