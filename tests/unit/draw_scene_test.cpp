@@ -45,7 +45,7 @@ class DrawSceneTest : public DrawTest {
   }
   void TearDown() override {
     // The registry gives the textures back while the renderer still runs.
-    for (Bitmap* bitmap : {quarters_, target_})
+    for (Bitmap* bitmap : {quarters_, target_, normals_})
       if (bitmap) KD_ReleaseBitmap(bitmap);
     Unload();
     if (window_) DestroyWindow(window_);
@@ -54,17 +54,19 @@ class DrawSceneTest : public DrawTest {
   }
 
   // The quarters picture as a PNG file under res://.
-  void WriteQuarters() {
-    std::vector<uint32_t> pixels = QuartersPixels();
+  void WriteQuarters() { WritePng("quarters.png", QuartersPixels(), 16); }
+
+  void WritePng(const char* name, const std::vector<uint32_t>& pixels, int side) {
     ByteBuffer png = {};
-    ASSERT_TRUE(KDI_EncodePng(pixels.data(), 16, 16, KD_PIXEL_ORDER_BGRA, &png));
-    WriteRes("quarters.png", std::string(reinterpret_cast<char*>(png.data), png.size));
+    ASSERT_TRUE(KDI_EncodePng(pixels.data(), side, side, KD_PIXEL_ORDER_BGRA, &png));
+    WriteRes(name, std::string(reinterpret_cast<char*>(png.data), png.size));
     free(png.data);
   }
 
   HWND window_ = nullptr;
   Bitmap* quarters_ = nullptr;
   Bitmap* target_ = nullptr;
+  Bitmap* normals_ = nullptr;
 };
 
 void DrawScene(Bitmap* quarters, Bitmap* target) {
@@ -148,6 +150,56 @@ TEST_F(DrawSceneTest, MatchesTheReferencePicture) {
   ASSERT_EQ(actual.height, kHeight);
 
   EXPECT_TRUE(kalde_picture_test::MatchesReference("draw_scene", actual, kTolerance));
+}
+
+// Through the shader table: the plain shader draws the bitmap bound to stage 0; the lighting
+// shader lights a flat normal map (stage 0) facing the viewer and multiplies by stage 1, so a
+// light from the front shows the quarters and a light from the side leaves them black.
+TEST_F(DrawSceneTest, ShadedBitmapsAreLitByTheSelectedShader) {
+  ASSERT_TRUE(LoadRenderer("gfx_d3d8.dll", kWidth, kHeight));
+  WriteQuarters();
+  WritePng("normals.png", std::vector<uint32_t>(16 * 16, 0xFF8080FFu), 16);
+  quarters_ = KD_GetBitmap("quarters");
+  normals_ = KD_GetBitmap("normals");
+  ASSERT_TRUE(quarters_ && quarters_->hw.ready && normals_ && normals_->hw.ready) << LogJoined();
+  Shader* plain = g_kd->shaders->GetShader(nullptr);
+  Shader* lit = g_kd->shaders->GetShader("!DOT3_DIRECTIONAL");
+  ASSERT_TRUE(plain && lit);
+
+  g_rendimp->BeginFrame(KD_EYE_MONO);
+  KD_SetFilterMode(FILTER_POINT);
+  KD_Clear(0, 0, 0);
+  KD_SetAlpha(1);
+  KD_SetColor(1, 1, 1);
+  g_kd->shaders->SelectShader(plain);
+  g_kd->shaders->SetShaderTexture(0, quarters_);
+  g_kd->shaders->DrawBitmapShaded(quarters_, 16, 16, 0, 1);
+  g_kd->shaders->SelectShader(lit);
+  g_kd->shaders->SetShaderTexture(0, normals_);
+  g_kd->shaders->SetShaderTexture(1, quarters_);
+  const float front[3] = {0, 0, 1}, side[3] = {1, 0, 0};
+  for (int i = 0; i < 3; ++i) g_kd->shaders->SetShaderParameter(lit, i, &front[i]);
+  g_kd->shaders->DrawBitmapShaded(normals_, 48, 16, 0, 1);
+  for (int i = 0; i < 3; ++i) g_kd->shaders->SetShaderParameter(lit, i, &side[i]);
+  g_kd->shaders->DrawBitmapShaded(normals_, 80, 16, 0, 1);
+  g_kd->shaders->SetShaderTexture(1, nullptr);
+  g_kd->shaders->SelectShader(plain);
+  g_rendimp->Flush();
+  Picture actual = kalde_picture_test::ReadTarget(quarters_->hw);
+  g_rendimp->EndFrame();
+  ASSERT_EQ(actual.width, kWidth) << "the back buffer could not be read";
+
+  struct Probe {
+    int x, y;
+    uint32_t colour;
+  } probes[] = {{12, 12, 0xFF0000u}, {20, 12, 0x00FF00u}, {12, 20, 0x0000FFu}, {20, 20, 0xFFFFFFu},
+                {44, 12, 0xFF0000u}, {52, 20, 0xFFFFFFu}, {76, 12, 0x000000u}, {84, 20, 0x000000u}};
+  for (const Probe& probe : probes) {
+    uint32_t pixel = actual.pixels[probe.y * actual.width + probe.x] & 0xFFFFFFu;
+    for (int shift = 0; shift < 24; shift += 8)
+      EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((probe.colour >> shift) & 0xFF), 12)
+          << "(" << probe.x << ", " << probe.y << ") is " << std::hex << pixel;
+  }
 }
 
 }  // namespace

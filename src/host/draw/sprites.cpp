@@ -56,8 +56,7 @@ void KD_DrawBitmap(Bitmap* bitmap, float x, float y) {
   KDI_DrawWorkingQuad(bitmap);
 }
 
-void KD_DrawBitmapRotated(Bitmap* bitmap, float center_x, float center_y, float angle, float scale) {
-  if (!KDI_IsDrawable(bitmap)) return;
+void KDI_PlaceRotatedBitmap(const Bitmap* bitmap, float center_x, float center_y, float angle, float scale) {
   float half_width = static_cast<float>(bitmap->width) * scale * 0.5f;
   float half_height = static_cast<float>(bitmap->height) * scale * 0.5f;
   // Odd sizes would put every pixel edge on a pixel centre; half a (scaled) pixel keeps them on
@@ -74,6 +73,11 @@ void KD_DrawBitmapRotated(Bitmap* bitmap, float center_x, float center_y, float 
   }
   Place(xs, ys);
   WholeTexture(bitmap);
+}
+
+void KD_DrawBitmapRotated(Bitmap* bitmap, float center_x, float center_y, float angle, float scale) {
+  if (!KDI_IsDrawable(bitmap)) return;
+  KDI_PlaceRotatedBitmap(bitmap, center_x, center_y, angle, scale);
   KDI_DrawWorkingQuad(bitmap);
 }
 

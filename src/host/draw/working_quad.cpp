@@ -47,16 +47,30 @@ void Hand(RendImp* renderer, Bitmap* bitmap, const RenderVertex* quad) {
 
 }  // namespace
 
+namespace {
+
+// The working quad as the renderer should see it: itself, or a copy the callbacks rewrote.
+const RenderVertex* CallbackQuad(RenderVertex (&rewritten)[KD_QUAD_VERTEX_COUNT]) {
+  if (g_core.callback_top < 0) return g_core.quad;
+  memcpy(rewritten, g_core.quad, sizeof rewritten);
+  KDI_RunVertexCallbacks(rewritten, KD_QUAD_VERTEX_COUNT);
+  return rewritten;
+}
+
+}  // namespace
+
 void KDI_DrawWorkingQuad(Bitmap* bitmap) {
-  const RenderVertex* quad = g_core.quad;
   RenderVertex rewritten[KD_QUAD_VERTEX_COUNT];
-  if (g_core.callback_top >= 0) {
-    memcpy(rewritten, g_core.quad, sizeof rewritten);
-    KDI_RunVertexCallbacks(rewritten, KD_QUAD_VERTEX_COUNT);
-    quad = rewritten;
-  }
+  const RenderVertex* quad = CallbackQuad(rewritten);
   RendImp* renderer = g_rendimp;
   if (renderer) Hand(renderer, bitmap, quad);
+}
+
+void KDI_DrawWorkingShaderQuad(Bitmap* bitmap) {
+  RenderVertex rewritten[KD_QUAD_VERTEX_COUNT];
+  const RenderVertex* quad = CallbackQuad(rewritten);
+  RendImp* renderer = g_rendimp;
+  if (renderer) renderer->DrawShaderQuad(bitmap, quad);
 }
 
 bool KDI_DrawProgramQuad(Bitmap* bitmap) {

@@ -24,6 +24,13 @@ void KDI_RunVertexCallbacks(RenderVertex* vertices, int32_t count);
 // callbacks rewrite a copy, so what they change never leaks into the current colour or depth.
 void KDI_DrawWorkingQuad(Bitmap* bitmap);
 
+// Fills the working quad's corners and texture coordinates for the whole bitmap turned by angle
+// about the centre and scaled (odd sizes shifted half a pixel to stay on the pixel grid).
+void KDI_PlaceRotatedBitmap(const Bitmap* bitmap, float center_x, float center_y, float angle, float scale);
+
+// Hands the working quad to the renderer's DrawShaderQuad, after the callbacks (on a copy).
+void KDI_DrawWorkingShaderQuad(Bitmap* bitmap);
+
 // Hands the program quad to the renderer the same way, after the callbacks (which rewrite it in
 // place: it is the program's copy). False when no renderer is loaded.
 bool KDI_DrawProgramQuad(Bitmap* bitmap);
