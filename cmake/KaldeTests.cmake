@@ -100,7 +100,9 @@ endif()
 file(GLOB KALDE_INTEGRATION_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/*.cpp)
 if(KALDE_INTEGRATION_SOURCES)
   add_executable(kalde_integration_tests ${KALDE_INTEGRATION_SOURCES})
-  target_link_libraries(kalde_integration_tests PRIVATE kalde_test_harness gtest_main)
+  # libpng reads the screenshots the host saves.
+  target_link_libraries(kalde_integration_tests PRIVATE kalde_test_harness gtest_main
+    ${KALDE_DEPS_DIR}/lib/libpng16.a ${KALDE_DEPS_DIR}/lib/libz.a)
   add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 kalde_probe ${KALDE_FIXTURES})
   kalde_add_wine_test(integration kalde_integration_tests)
   # Each case boots the host under Wine (seconds apiece), so the whole executable gets longer.

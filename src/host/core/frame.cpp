@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/resolution.h"
 #include "data/ad_placeholder.h"
+#include "data/extension_screenshot.h"
 #include "log/console_overlay.h"
 #include "log/log.h"
 #include "log/print.h"
@@ -124,6 +125,7 @@ void RunProgramFrame(RendImp* renderer, ProgramInterface* program, int32_t elaps
   }
 
   if (g_core.soundimp) g_core.soundimp->EndFrame();
+  KDI_ScreenshotSwitchFrame();
   renderer->EndFrame();
   for (int32_t i = 0; i < input_count; ++i)
     if (g_core.inputimps[i]) g_core.inputimps[i]->EndFrame();

@@ -7,6 +7,7 @@
 
 #include "core/engine.h"
 #include "data/ad_placeholder.h"
+#include "data/extension_screenshot.h"
 
 namespace {
 
@@ -82,5 +83,7 @@ const char* KD_ExtensionCall(const char* name, const char* argument) {
     if (const char* code = KDI_LanguageFromCommandLine(g_command_line)) return code;
   if (const char* answer = DeveloperPlaceholderCall(name, argument)) return answer;
   if (const char* answer = KDI_EngineInfoCall(name, argument)) return answer;
+  // The renderer writes the file, but only to a disk path the host resolved and checked.
+  if (strcmp(name, "Screenshot") == 0) return KDI_ScreenshotCall(argument);
   return PlugInCall(name, argument);
 }

@@ -89,6 +89,7 @@ bool RendImpD3D8::IsResolutionSupported(int32_t width, int32_t height) {
 }
 
 const char* RendImpD3D8::ExtensionCall(const char* name, const char* parameter) {
+  if (d3d_ && name && strcmp(name, "Screenshot") == 0) return RequestScreenshot(parameter);
   if (!d3d_ || !name || !parameter || strcmp(name, "Display") != 0 || strcmp(parameter, "GetResolutions") != 0) {
     return nullptr;
   }
@@ -182,6 +183,7 @@ void RendImpD3D8::BeginFrame(int32_t) {
 void RendImpD3D8::EndFrame() {
   Flush();
   if (!device_) return;
+  SaveRequestedScreenshot();
   if (SUCCEEDED(device_->Present(nullptr, nullptr, nullptr, nullptr))) return;
   // A device that is merely lost is tried again next frame; meanwhile BeginScene fails and
   // nothing is drawn.

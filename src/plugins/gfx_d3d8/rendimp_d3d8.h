@@ -116,6 +116,10 @@ class RendImpD3D8 final : public RendImp {
   void BindStageTexture(int32_t stage, IDirect3DBaseTexture8* texture);
   void AddQuad(const RenderVertex* quad);
   bool IsDrawingPossible() const { return device_ok_ && device_ && !clip_empty_; }
+  // The "Screenshot" extension call: remembers the disk path and answers it.
+  const char* RequestScreenshot(const char* disk_path);
+  // Writes the finished frame as PNG when a screenshot waits; called just before presenting.
+  void SaveRequestedScreenshot();
 
   // Module state.
   Direct3DCreate8Fn create_direct3d_;
@@ -146,6 +150,9 @@ class RendImpD3D8 final : public RendImp {
   RenderVertex batch_[kBatchQuads * KD_QUAD_VERTEX_COUNT] = {};
   int32_t batch_count_ = 0;
   IDirect3DBaseTexture8* stage_textures_[kTextureStages] = {};
+
+  char screenshot_path_[MAX_PATH] = {};
+  bool screenshot_pending_ = false;
 };
 
 // The plug-in's single object (also what KALDE_RendImp_GetInterface returns).
