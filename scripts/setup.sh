@@ -5,7 +5,7 @@ packages=(
   cmake make dpkg-dev nasm clang googletest
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
-  wine wine64 xvfb xauth x11-utils fonts-dejavu-core
+  wine wine64 xvfb xauth x11-utils fonts-dejavu-core fonts-wqy-microhei
   g++ libfreetype-dev
   pulseaudio pulseaudio-utils
   libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev libvorbis-dev libgtest-dev

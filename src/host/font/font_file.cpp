@@ -55,8 +55,7 @@ bool KDI_FillFont(Font* font) {
     read = KDI_ReadFontFile(font, name);
   } else {
     // Generated fonts are saved where the search paths put the name, and read back from there.
-    std::string source = std::string(name) + ".xml";
-    if (KDI_GenerateFontFromSource(font, source.c_str(), 1.0f)) {
+    if (KDI_GenerateFontFromSource(font, 1.0)) {
       const char* found = KDI_FindInSearchPaths(name, false);
       std::string saved = found ? found : name;
       read = KD_SaveFont(font, saved.c_str()) && KDI_ReadFontFile(font, saved.c_str());
