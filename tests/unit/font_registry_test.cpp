@@ -10,6 +10,7 @@
 #include "font/font_atlas.h"
 #include "font/text.h"
 #include "font/text_layout.h"
+#include "font_source_test_support.h"
 #include "font_test_support.h"
 #include "resources/fonts.h"
 #include "resources/resource_queues.h"
@@ -96,7 +97,7 @@ TEST_F(FontTest, MissingFileGivesARegisteredEmptyFontAndTheTableHoldsThirtyTwo) 
   EXPECT_EQ(Logged("Unable to load font 'res://none.mft'."), 1);
   EXPECT_EQ(Logged("failed: bad or unfound file"), 1);
   EXPECT_EQ(KD_PrintText(missing, 0, 0, "ABC"), 0.0f);
-  // Without font generation, a name that is not a font file loads nothing either.
+  // A name with no description to generate it from loads nothing either.
   EXPECT_EQ(KD_GetFont("res://fonts/plain")->height, 0);
 
   for (int i = 2; i < KD_MAX_FONTS; ++i) ASSERT_NE(KD_GetFont(("res://f" + std::to_string(i)).c_str()), nullptr);
@@ -129,6 +130,31 @@ TEST_F(FontTest, SavedFontLoadsBackTheSame) {
   EXPECT_EQ(KD_GetTextWidth(saved, "AV av"), KD_GetTextWidth(font, "AV av"));
   EXPECT_FALSE(g_kd->SaveFont(font, "res://no/such/folder/x.mft"));
   EXPECT_EQ(Logged("Failed to save font 'res://no/such/folder/x.mft'"), 1);
+}
+
+TEST_F(FontTest, MissingFontFileIsGeneratedSavedAndReadOnLaterLoads) {
+  std::string ttf = kalde_test::ReadFileText(std::string("Z:") + kDejaVuSans);
+  ASSERT_FALSE(ttf.empty()) << kDejaVuSans << " is missing: scripts/setup.sh installs fonts-dejavu-core";
+  WriteRes("fonts/DejaVuSans.ttf", ttf);
+  WriteRes("fonts/title.mft.xml", Description({{"settings", {"id=\"INPUT\" ttf=\"DejaVuSans.ttf\""}}}));
+  KD_AddSearchPath(KD_GetPath(KD_TARGET_PROGRAM, "%s", ""), 1);
+  program_.parameters.reference_counting = 0;
+
+  Font* font = KD_GetFont("fonts/title.mft");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(Logged("Attempting to generate font from source 'fonts/title.mft.xml'"), 1);
+  EXPECT_EQ(Logged("..saving font 'res://fonts/title.mft'.."), 1);
+  EXPECT_TRUE(folder_.Exists("res/fonts/title.mft"));
+  EXPECT_GT(font->height, 12);
+  EXPECT_EQ(font->glyphs[' '].advance, 8);
+  EXPECT_NE(font->glyphs['A'].bitmap.flags & KD_BITMAP_HAS_ALPHA, 0);  // set by reading the file back
+  float width = KD_GetTextWidth(font, "AVA");
+  EXPECT_GT(width, 0.0f);
+
+  KD_ReleaseFont(font);
+  Font* again = KD_GetFont("fonts/title.mft");
+  EXPECT_EQ(Logged("Attempting to generate font"), 1);
+  EXPECT_EQ(KD_GetTextWidth(again, "AVA"), width);
 }
 
 TEST_F(FontTest, DamagedAndForeignFilesAreWarnedAbout) {

@@ -51,11 +51,11 @@ bool KDI_FillFont(Font* font) {
   bool read = false;
   if (strcmp(name, KD_BUILTIN_FONT_NAME) == 0) {
     read = KDI_FillBuiltInFont(font);
-  } else if (Contains(name, ".mft")) {
-    read = KDI_ReadFontFile(font, name);
   } else {
-    // Generated fonts are saved where the search paths put the name, and read back from there.
-    if (KDI_GenerateFontFromSource(font, 1.0)) {
+    // A font file that is missing (or any other name) is generated from "<name>.xml", saved
+    // where the search paths put the name, and read back from there: later runs read the file.
+    read = Contains(name, ".mft") && KDI_ReadFontFile(font, name);
+    if (!read && KDI_GenerateFontFromSource(font, 1.0)) {
       const char* found = KDI_FindInSearchPaths(name, false);
       std::string saved = found ? found : name;
       read = KD_SaveFont(font, saved.c_str()) && KDI_ReadFontFile(font, saved.c_str());
