@@ -13,11 +13,12 @@ out="$root/build/fuzz"
 regressions="$root/tests/fuzz/regressions"
 
 # target: main source, extra flags, modules it needs beyond the common ones.
-targets=(xml config pak png jpeg tga bms mft sound http)
+targets=(xml config pak png jpeg tga bms mft fontdesc fontstrings sound http)
 declare -A target_source=(
   [xml]=xml_fuzz.cpp [config]=config_fuzz.cpp [pak]=pak_fuzz.cpp [png]=image_fuzz.cpp
   [jpeg]=image_fuzz.cpp [tga]=image_fuzz.cpp [bms]=bms_fuzz.cpp [mft]=mft_fuzz.cpp
-  [sound]=sound_fuzz.cpp [http]=http_fuzz.cpp)
+  [sound]=sound_fuzz.cpp [http]=http_fuzz.cpp [fontdesc]=font_description_fuzz.cpp
+  [fontstrings]=font_strings_fuzz.cpp)
 declare -A target_flags=(
   [png]='-DFUZZ_IMAGE_NAME="fuzz.png"' [jpeg]='-DFUZZ_IMAGE_NAME="fuzz.jpg"'
   [tga]='-DFUZZ_IMAGE_NAME="fuzz.tga"')
@@ -32,15 +33,17 @@ modules=(
   image/tga_codec.cpp image/bitmap_sequence_file.cpp image/atlas_packer.cpp
   image/duplicate_frames.cpp
   font/font_file_format.cpp font/font_records.cpp font/text_layout.cpp font/text_codes.cpp
+  font/font_generation.cpp font/font_bitmap_glyphs.cpp font/font_kerning.cpp font/font_strings.cpp
+  font/font_truetype.cpp
   image/image_resize.cpp
   ../plugins/snd_std/byte_source.cpp ../plugins/snd_std/audio_decoder.cpp
   ../plugins/snd_std/wav_decoder.cpp ../plugins/snd_std/ogg_decoder.cpp)
 
 cxx=(clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
      -fno-sanitize-recover=undefined -Wno-ignored-attributes -I"$root/src/host" -I"$root/src/include" -I"$root/src/plugins"
-     -I"$root/tests/fuzz" -I"$root/tests")
+     -I"$root/tests/fuzz" -I"$root/tests" -I/usr/include/freetype2)
 
-libraries=(-lpng16 -ljpeg -lz -lvorbisfile -lvorbis -logg)
+libraries=(-lpng16 -ljpeg -lz -lvorbisfile -lvorbis -logg -lfreetype)
 # zlib and libpng from the pinned sources scripts/deps.sh unpacks, instrumented like our code so
 # the fuzzer sees its way through the decoder; the system's copies serve when they are absent.
 deps_src="$root/build/deps/src"
@@ -95,7 +98,7 @@ build() {
   : >"$out/build.log"
   if [ -f "$zlib_src/inflate.c" ] && [ -f "$png_src/pngrutil.c" ]; then
     build_codec_libraries
-    libraries=("$out/obj/codecs/libpng16.a" "$out/obj/codecs/libz.a" -ljpeg -lvorbisfile -lvorbis -logg)
+    libraries=("$out/obj/codecs/libpng16.a" "$out/obj/codecs/libz.a" -ljpeg -lvorbisfile -lvorbis -logg -lfreetype)
   fi
   local objects=() module object pids=() jobs
   jobs=$(nproc 2>/dev/null || echo 2)

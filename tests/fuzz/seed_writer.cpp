@@ -123,6 +123,41 @@ void WriteFonts() {
   }
 }
 
+// Font descriptions: a bitmap font (description, a 0 byte, the glyph picture) and a UTF-8
+// TrueType font whose strings live in the same text; a strings file on its own.
+void WriteFontSources() {
+  Bitmap strip = {};
+  FillPixels(&strip, 11, 6, 0x55);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x : {2, 5, 6, 9}) strip.pixels[y * 11 + x] &= 0x00FFFFFFu;  // gaps between blocks
+  ByteBuffer picture = {};
+  if (!KDI_EncodeImageMemory(&strip, KD_IMAGE_PNG, 0, 0, &picture)) picture.failed = true;
+  KDI_FreePixels(strip.pixels);
+  std::string bitmap_font =
+      "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"settings\">\n"
+      "<node id=\"INPUT\" bitmap=\"glyphs.png\"/>\n<node id=\"INPUT@2x\" bitmap=\"glyphs@2x.png\"/>\n"
+      "<node id=\"OUTPUT\" scale=\"3/2\"/>\n<node id=\"SPACING\" value=\"2\"/>\n"
+      "<node id=\"AUTO_KERN_THRESHOLD\" value=\"0.5\"/>\n<node id=\"LINE_PADDING_OFFSET\" value=\"-1.5\"/>\n"
+      "</array>\n<array id=\"glyphs\">\n<node id=\"34\" span=\"2\"/>\n<node id=\"65\" spacing=\"1\"/>\n"
+      "<node id=\"32\" span=\"0\" spacing=\"4\"/>\n<node id=\"86\" tags=\"BIG, DISABLE_AUTOKERN\"/>\n"
+      "</array>\n</DATA>\n";
+  bitmap_font.push_back('\0');
+  bitmap_font.append(reinterpret_cast<const char*>(picture.data), picture.size);
+  Write("fontdesc", "bitmap_font", bitmap_font.data(), bitmap_font.size());
+  KDI_ByteBufferFree(&picture);
+  const std::string strings =
+      "<array id=\"STRINGS\">\n<node id=\"title\" from=\"Caf\xC3\xA9 #1\" to=\"Caf\xC3\xA9 \xE3\x80\x82\"/>\n"
+      "<node id=\"smile\" to=\"\xF0\x9F\x98\x80 \xE2\x82\"/>\n</array>\n"
+      "<array id=\"additional_utf_characters\">\n<node id=\"\xE2\x82\xAC\"/>\n<node id=\"\"/>\n</array>\n";
+  const std::string truetype_font =
+      "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"settings\">\n"
+      "<node id=\"INPUT\" ttf=\"font.ttf\" strings=\"../lang/strings.xml\" size_px=\"18\" style=\"BOLD ITALIC\"/>\n"
+      "</array>\n" + strings + "</DATA>\n";
+  Write("fontdesc", "truetype_font.xml", truetype_font.data(), truetype_font.size());
+  const std::string strings_file = "<?xml version=\"1.0\"?>\n<DATA>\n" + strings + "</DATA>\n";
+  Write("fontstrings", "strings.xml", strings_file.data(), strings_file.size());
+}
+
 void WritePak() {
   std::vector<PakInput> members = {
       {"prog.xml", std::vector<uint8_t>(40, 'x')},
@@ -176,6 +211,7 @@ int main(int argc, char** argv) {
   WritePictures();
   WriteSequence();
   WriteFonts();
+  WriteFontSources();
   WritePak();
   WriteSounds();
   WriteResponses();

@@ -58,10 +58,11 @@ TEST(Boot, NormalRunCallsTheProgramInOrderAndExitsWithZero) {
     }
   }
   // The run's developer popups come from the kd calls: the deprecated music-looping call and the
-  // font that has no file.
+  // font that has neither a file nor a description to generate it from.
   for (const std::string& popup : game.Popups())
     EXPECT_TRUE(popup.find("SetMusicLooping is deprecated") != std::string::npos ||
-                popup.find("Unable to load font 'fonts/none'.") != std::string::npos)
+                popup.find("Unable to load font 'fonts/none'.") != std::string::npos ||
+                popup.find("'fonts/none.xml'") != std::string::npos)
         << game.ReadFile("popups.txt");
 
   std::string log = boot_test::NewestLog(id);

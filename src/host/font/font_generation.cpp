@@ -152,7 +152,6 @@ bool ResizeImage(const Generation& g, Bitmap* image, double s) {
     return false;
   }
   KDI_FreePixels(image->pixels);
-  resized.name = image->name;
   *image = resized;
   return true;
 }
