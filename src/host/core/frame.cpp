@@ -105,7 +105,7 @@ void RenderPass(RendImp* renderer, ProgramInterface* program, int32_t eye, float
   DrawAdPlaceholder();
   KDI_DrawLetterbox();
   g_kd->PopTransform();
-  KDI_DrawConsoleOverlay();
+  KDI_DrawConsoleOverlay(dt);
 }
 
 void RunProgramFrame(RendImp* renderer, ProgramInterface* program, int32_t elapsed_ms, float dt) {

@@ -10,6 +10,7 @@
 #include "core/kd_table.h"
 #include "core/program_binding.h"
 #include "core/resolution.h"
+#include "data/extension_calls.h"
 #include "data/system_info.h"
 #include "draw/draw.h"
 #include "font/text.h"
@@ -18,6 +19,7 @@
 #include "log/log.h"
 #include "log/print.h"
 #include "platform/plugin_loader.h"
+#include "resources/resource_usage.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ bool KDI_PreInit(void* external_window) {
 
   KDI_CreateEngineMutexes();
   KDI_InitSystemInfo();
+  KDI_SetConsoleExtensionHandler(KDI_ResourceUsageCall);
   KDI_StartFileSystem();
 
   if (!KDI_BindProgram()) return false;

@@ -12,6 +12,7 @@
 #include "fs/directories.h"
 #include "fs/files.h"
 #include "fs/paths.h"
+#include "log/console.h"
 #include "log/log.h"
 #include "log/print.h"
 
@@ -197,6 +198,7 @@ void KDI_StartLog() {
   {
     EngineMutexScope lock(KD_MUTEX_PRINT);
     ClearLines();
+    KDI_ConsoleReset();
     memset(g_log.level_counts, 0, sizeof g_log.level_counts);
     g_log.line_count = 0;
     g_log.verbose_level = g_core.logging_verbose_level;
@@ -243,6 +245,7 @@ void KDI_LogSummary() {
 void KDI_LogRelease() {
   EngineMutexScope lock(KD_MUTEX_PRINT);
   ClearLines();
+  KDI_ConsoleReset();
   g_log.held.clear();
   // Lines reported from now on are held again until a new start.
   g_log.state = LogState::kNotStarted;

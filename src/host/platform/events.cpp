@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "log/console.h"
 #include "platform/input_state.h"
 
 namespace {
@@ -55,6 +56,8 @@ ProgramEvent KDI_MakeEvent(int32_t type) {
 }
 
 int32_t KDI_DispatchEvent(const ProgramEvent& event) {
+  int32_t console_answer = 0;
+  if (KDI_ConsoleTakeEvent(event, &console_answer)) return console_answer;
   if (event.type == KD_EVENT_MAXIMISED) RedrawRenderTargets();
   ProgramInterface* program = g_program;
   if (!program || !program->OnEvent || !g_core.ready) return 0;
