@@ -61,6 +61,7 @@ void DrawRate(float x, float y, bool boxed) {
   Font* font = KDI_GetBuiltInFont();
   char text[32];
   snprintf(text, sizeof text, "%.0f", g_overlay.rate);
+  KD_SetBlendMode(BLEND_ALPHA);
   if (boxed) {
     float width = 0.0f, height = 0.0f;
     KDI_MeasureTextOf(font, text, &width, &height);
@@ -123,7 +124,6 @@ void KDI_DrawConsoleOverlay(float dt) {
   float text_width = g_core.text_width;
   g_core.text_flags = 0;
   g_core.text_width = 0.0f;
-  KD_SetBlendMode(BLEND_ALPHA);
   KD_SetTextTransform(1.0f, 1.0f, 0.0f);
 
   CountFrame(dt);

@@ -75,6 +75,7 @@ void KDI_SampleMemory(MemoryHistory& history) {
 }
 
 void KDI_DrawMemoryGraph(MemoryHistory& history, float width, float height) {
+  KD_SetBlendMode(BLEND_ALPHA);
   Font* font = KDI_ConsoleFont();
   float label_width = 0.0f, label_height = 0.0f;
   KDI_MeasureTextOf(font, kWidestLabel, &label_width, &label_height);
@@ -119,6 +120,7 @@ void KDI_DrawFrameTimeGraph(FrameTimeRing& ring, float dt, float width) {
   if (length < 2) return;
   if (ring.write >= length || ring.write < 0) ring.write = 0;
   ring.samples[ring.write] = dt;
+  KD_SetBlendMode(BLEND_ALPHA);
 
   Colour(0.0f, 0.0f, 0.0f, 0.8f);
   KD_DrawRect(kRingLeft, kRingBottom - kRingHeight, static_cast<float>(length), kRingHeight);

@@ -96,6 +96,7 @@ std::vector<std::string> SystemLines() {
 void KDI_DrawInfoPage() {
   Font* font = KDI_ConsoleFont();
   float line_height = KDI_ConsoleLineHeight(font);
+  KD_SetBlendMode(BLEND_ALPHA);
   KD_SetColor(0.0f, 0.0f, 0.0f);
   KD_SetAlpha(0.8f);
   KD_DrawRect(0.0f, 0.0f, static_cast<float>(g_screen.native_width), kBandHeight);
