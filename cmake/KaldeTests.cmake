@@ -103,7 +103,7 @@ if(KALDE_INTEGRATION_SOURCES)
   # libpng reads the screenshots the host saves.
   target_link_libraries(kalde_integration_tests PRIVATE kalde_test_harness gtest_main
     ${KALDE_DEPS_DIR}/lib/libpng16.a ${KALDE_DEPS_DIR}/lib/libz.a)
-  add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 kalde_probe ${KALDE_FIXTURES})
+  add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 kalde_probe kalde_font ${KALDE_FIXTURES})
   kalde_add_wine_test(integration kalde_integration_tests)
   # Each case boots the host under Wine (seconds apiece), so the whole executable gets longer.
   set_tests_properties(integration PROPERTIES TIMEOUT 1200)
