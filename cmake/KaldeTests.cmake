@@ -141,6 +141,13 @@ if(KALDE_BENCH_SOURCES)
   target_link_libraries(kalde_bench PRIVATE kalde_hostlib)
 endif()
 
+# Font generation from a TrueType file against FreeType directly, and the kerning scan; on demand.
+file(GLOB KALDE_FONT_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/font_bench/*.cpp)
+if(KALDE_FONT_BENCH_SOURCES)
+  add_executable(kalde_font_bench ${KALDE_FONT_BENCH_SOURCES})
+  target_link_libraries(kalde_font_bench PRIVATE kalde_hostlib)
+endif()
+
 # Benchmarks that link the host library and drive a plug-in built here; built with the tests, run
 # on demand (they print figures): kalde_host_bench(TARGET FOLDER PLUGIN).
 function(kalde_host_bench target folder plugin)

@@ -70,6 +70,8 @@ bool ReadBitmapGlyphs(const FontSources* sources, Font* font, Bitmap* image, con
 void KDI_DetermineKernPairs(const FontSources* sources, Font* font, int32_t padding, float threshold);
 // How far glyph right may move toward glyph left (0 or less).
 int32_t KernDistance(const Font* font, int32_t left, int32_t right, float threshold);
+// Pixels the kerning has read so far in this process (a measure for benchmarks).
+uint64_t KDI_KernPixelsVisited();
 // Makes every pixel whose alpha is at most the limit fully transparent.
 void CutFaintAlpha(Bitmap* bitmap, int32_t limit);
 

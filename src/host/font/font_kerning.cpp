@@ -9,6 +9,9 @@
 
 namespace {
 
+// Pixels the kerning pass has read since the start (the benchmark's measure of its scan).
+uint64_t g_pixels_visited = 0;
+
 bool HasImage(const Glyph& glyph) {
   return glyph.bitmap.pixels && glyph.bitmap.width > 0 && glyph.bitmap.height > 0;
 }
@@ -23,8 +26,10 @@ int32_t EdgeGap(const Glyph& glyph, int32_t y, bool from_right, int32_t cap, flo
   int32_t width = glyph.bitmap.width;
   const uint32_t* pixels = glyph.bitmap.pixels + size_t(row) * size_t(width);
   // Gaps at or beyond cap change nothing, so the scan stops there.
-  for (int32_t gap = 0; gap < width && gap < cap; ++gap)
+  for (int32_t gap = 0; gap < width && gap < cap; ++gap) {
+    ++g_pixels_visited;
     if (Solid(pixels[from_right ? width - 1 - gap : gap], threshold)) return gap;
+  }
   return cap;
 }
 
@@ -32,6 +37,8 @@ int32_t EdgeGap(const Glyph& glyph, int32_t y, bool from_right, int32_t cap, flo
 bool NeverKerns(int32_t index) { return index == 32 || index == 45 || index == 95; }
 
 }  // namespace
+
+uint64_t KDI_KernPixelsVisited() { return g_pixels_visited; }
 
 int32_t KernDistance(const Font* font, int32_t left, int32_t right, float threshold) {
   const Glyph& a = font->glyphs[left];
