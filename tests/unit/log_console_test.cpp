@@ -252,6 +252,11 @@ TEST_F(ConsoleTest, FilterCountsAndHighlightsMatchingLines) {
   EXPECT_EQ(KDI_ConsoleHighlight("tex tex\n", "tex"), "|#1199ff|tex|#ffffff| |#1199ff|tex|#ffffff|\n");
   EXPECT_EQ(KDI_ConsoleHighlight("no match", "tex"), "no match");
   EXPECT_EQ(KDI_ConsoleHighlight("plain", ""), "plain");
+  // Codes inside logged text are shown, never acted on (an inline picture could name a download).
+  EXPECT_EQ(KDI_ConsoleHighlight("a|i'http://x/p'|tex", "tex"),
+            "a||i'http://x/p'||"
+            "|#1199ff|tex|#ffffff|");
+  EXPECT_EQ(KDI_ConsoleHighlight("x|y", "|"), "x|#1199ff||||#ffffff|y");
   std::string long_line(513, 't');
   EXPECT_EQ(KDI_ConsoleHighlight(long_line.c_str(), "t"), long_line) << "lines over 512 characters stay plain";
 }

@@ -42,8 +42,11 @@ float KDI_ConsoleSlide();
 // Stored lines whose text contains the filter (all of them for an empty filter). The caller
 // holds PRINT.
 int32_t KDI_ConsoleMatchingLineCount(const char* filter);
-// The text with every occurrence of the filter shown in light blue; texts over 512 characters
-// and empty filters are left as they are.
+// Logged text as the console shows it: literally, every bar doubled, so that codes inside a
+// message (colours, pictures named by outside text) are shown and never acted on.
+std::string KDI_ConsoleLiteral(const char* text, size_t length);
+// The same with every occurrence of the filter shown in light blue; texts over 512 characters
+// are not highlighted.
 std::string KDI_ConsoleHighlight(const char* text, const char* filter);
 
 // The font the console and the developer overlay write with: "core/console.mft" when the game

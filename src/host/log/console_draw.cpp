@@ -80,15 +80,11 @@ void DrawLogLine(Font* font, const LogLine* line, float y, const char* filter, f
   KDI_DrawText(font, 10.0f, y, label);
   snprintf(label, sizeof label, "[%.2d:%.2d]", static_cast<int>(line->hour), static_cast<int>(line->minute));
   KDI_DrawText(font, 60.0f, y, label);
-  snprintf(label, sizeof label, "[%s]>", line->threadName ? line->threadName : "");
+  snprintf(label, sizeof label, "[%s]>", KDI_ConsoleLiteral(line->threadName ? line->threadName : "", 64).c_str());
   KDI_DrawText(font, 110.0f, y, label);
   float text_x = 110.0f + TextWidth(font, label) + 10.0f;
   KD_SetTextTransform(1.0f, 1.0f, 0.0f);
-  if (*filter) {
-    KDI_DrawText(font, text_x, y, KDI_ConsoleHighlight(line->text, filter).c_str());
-  } else {
-    KDI_DrawText(font, text_x, y, line->text);
-  }
+  KDI_DrawText(font, text_x, y, KDI_ConsoleHighlight(line->text, filter).c_str());
 }
 
 void DrawScrollBar(const PanelSize& size, float eased, float track_height, int32_t matching, int32_t visible) {
@@ -111,13 +107,11 @@ void DrawInputLine(Font* font, const PanelSize& size, float input_y, float eased
   SetColour(1.0f, 1.0f, 1.0f, 0.75f * eased);
   KD_DrawRect(0.0f, input_y - 1.0f, size.width - kTrackWidth - 1.0f, 1.0f);
   SetColour(1.0f, 1.0f, 1.0f, eased);
-  KDI_DrawText(font, 10.0f, input_y, console.line);
-  char before[kKdConsoleLineSize];
-  int32_t cursor = console.cursor < 0 ? 0 : console.cursor;
-  memcpy(before, console.line, static_cast<size_t>(cursor));
-  before[cursor] = '\0';
+  KDI_DrawText(font, 10.0f, input_y, KDI_ConsoleLiteral(console.line, sizeof console.line).c_str());
+  size_t cursor = console.cursor < 0 ? 0 : static_cast<size_t>(console.cursor);
+  std::string before = KDI_ConsoleLiteral(console.line, cursor);
   SetColour(1.0f, 1.0f, 1.0f, (1.0f - console.cursor_phase) * eased);
-  KD_DrawRect(10.0f + TextWidth(font, before), input_y + 1.0f, 2.0f, size.line_height - 3.0f);
+  KD_DrawRect(10.0f + TextWidth(font, before.c_str()), input_y + 1.0f, 2.0f, size.line_height - 3.0f);
 }
 
 // Follows the pointer while the main button is held over the scroll bar.
@@ -170,20 +164,31 @@ int32_t KDI_ConsoleMatchingLineCount(const char* filter) {
   return count;
 }
 
+std::string KDI_ConsoleLiteral(const char* text, size_t length) {
+  std::string out;
+  for (size_t i = 0; i < length && text[i]; ++i) {
+    if (text[i] == '|') out += '|';
+    out += text[i];
+  }
+  return out;
+}
+
 std::string KDI_ConsoleHighlight(const char* text, const char* filter) {
   if (!text) return std::string();
   size_t filter_length = filter ? strlen(filter) : 0;
-  if (!filter_length || strlen(text) > static_cast<size_t>(kHighlightLimit)) return text;
+  size_t text_length = strlen(text);
+  if (!filter_length || text_length > static_cast<size_t>(kHighlightLimit))
+    return KDI_ConsoleLiteral(text, text_length);
   std::string out;
   const char* rest = text;
   while (const char* found = strstr(rest, filter)) {
-    out.append(rest, static_cast<size_t>(found - rest));
+    out += KDI_ConsoleLiteral(rest, static_cast<size_t>(found - rest));
     out += kHighlightOpen;
-    out.append(found, filter_length);
+    out += KDI_ConsoleLiteral(found, filter_length);
     out += kHighlightClose;
     rest = found + filter_length;
   }
-  out += rest;
+  out += KDI_ConsoleLiteral(rest, strlen(rest));
   return out;
 }
 
