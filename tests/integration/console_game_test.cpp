@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "boot_game.h"
+#include "png_picture.h"
 
 using boot_test::CountStarting;
 using boot_test::Joined;
@@ -69,7 +70,8 @@ TEST(ConsoleGame, InfoPageAndConsoleOverARunningGame) {
                                                 "\nquit_after=54\nframe_interval=16\nclear=404040\n"
                                                 "input=3:k:117,12:u:117,14:c:167,40:t:hello,40:c:13\n"
                                                 "points=100,180;190,100;400,300;796,455;791,200;400,479;4,240;"
-                                                "400,540\npoints_at=10,50\n"));
+                                                "400,540\npoints_at=10,50\nscreenshot_at=10\n"
+                                                "screenshot=res://info.png\n"));
   boot_test::RemoveUserFolder(id);
   auto result = game.RunHost({}, 90000);
   ASSERT_FALSE(result.timed_out);
@@ -84,6 +86,18 @@ TEST(ConsoleGame, InfoPageAndConsoleOverARunningGame) {
   EXPECT_TRUE(Near(info, "100,180", 0x0D0D0D)) << all;
   EXPECT_TRUE(Near(info, "190,100", 0xB3B3B3)) << all;
   EXPECT_TRUE(Near(info, "400,300", 0x404040)) << all;
+  // Headings are white, the lines below them grey: the heading "Device Info:" stays on its one
+  // line.
+  kalde_test::Picture page;
+  ASSERT_TRUE(kalde_test::ReadPng(game.PathOf("info.png"), &page)) << all;
+  auto white_pixels = [&](uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+    int count = 0;
+    for (uint32_t y = top; y < bottom && y < page.height; ++y)
+      for (uint32_t x = left; x < right && x < page.width; ++x) count += (page.At(x, y) & 0xE0E0E0) == 0xE0E0E0;
+    return count;
+  };
+  EXPECT_GT(white_pixels(50, 5, 100, 21), 0) << "\"Info:\" beside \"Device\"";
+  EXPECT_EQ(white_pixels(0, 22, 185, 210), 0) << "nothing white below the heading";
 
   // The console, fully down: the blue panel (0.2, 0.3, 0.5 at 0.6) over 480 of the 600 lines, the
   // scroll thumb at its newest end, the white border of the track and the white bottom edge.

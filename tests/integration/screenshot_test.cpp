@@ -2,7 +2,6 @@
 // under hostile and proper names, and is pictured again through the host's --screenshot switch.
 // The saved PNG files are decoded and their pixels compared with the scene.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,32 +9,13 @@
 #include <vector>
 
 #include "boot_game.h"
+#include "png_picture.h"
 
 using kalde_test::GameFolder;
+using kalde_test::Picture;
+using kalde_test::ReadPng;
 
 namespace {
-
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0xRRGGBB
-  uint32_t At(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
-};
-
-bool ReadPng(const std::string& path, Picture* picture) {
-  std::string bytes = kalde_test::ReadFileText(path);
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
-  picture->width = image.width;
-  picture->height = image.height;
-  picture->pixels.resize(size_t(image.width) * image.height);
-  for (size_t i = 0; i < picture->pixels.size(); ++i)
-    picture->pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-  return true;
-}
 
 // The scene of the fixture's "rects" key: the clear colour and three filled rectangles, probed
 // inside each rectangle near its corners and outside just past its edges.

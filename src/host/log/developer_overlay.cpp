@@ -122,8 +122,8 @@ void KDI_DrawConsoleOverlay(float dt) {
   // The program may have left text flags or a box width set; the overlay writes plain lines.
   int32_t text_flags = g_core.text_flags;
   float text_width = g_core.text_width;
-  g_core.text_flags = 0;
-  g_core.text_width = 0.0f;
+  KD_SetTextFlags(0);
+  KD_SetTextWidth(0.0f);  // no box: only line ends break a line
   KD_SetTextTransform(1.0f, 1.0f, 0.0f);
 
   CountFrame(dt);
