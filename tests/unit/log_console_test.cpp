@@ -195,7 +195,7 @@ TEST_F(ConsoleTest, ReturnLogsTheLineAndSendsTheCommand) {
   EXPECT_EQ(Received()[0].type, KD_EVENT_CONSOLE_COMMAND);
 }
 
-TEST_F(ConsoleTest, PageUpStopsAtTheOldestLineAndPageDownAtTheNewest) {
+TEST_F(ConsoleTest, ScrollingStopsAtTheOldestAndTheNewestLine) {
   for (int i = 0; i < 100; ++i) KD_Print("line %d", i);
   Show();
   for (int i = 0; i < 40; ++i) Press(kPageUp);
@@ -208,6 +208,22 @@ TEST_F(ConsoleTest, PageUpStopsAtTheOldestLineAndPageDownAtTheNewest) {
   EXPECT_EQ(KDI_ConsoleScrollOffset(), 0);
   KDI_PostWheelEvent(KD_EVENT_WHEEL, 0, 240, 0, 0);
   EXPECT_EQ(KDI_ConsoleScrollOffset(), 2);
+
+  // Dragging on the scroll bar: the top of the text area is the oldest line, its bottom the newest.
+  KDI_ConsoleAdvance(1.0f);
+  KD_SetKey(KD_CODE_MOUSE_BUTTON_LEFT, KD_KEY_STATE_HELD);
+  KD_SetKey(KD_CODE_MOUSE_X, 630);
+  KD_SetKey(KD_CODE_MOUSE_Y, 0);
+  KDI_DrawConsole();
+  EXPECT_EQ(KDI_ConsoleScrollOffset(), most);
+  KD_SetKey(KD_CODE_MOUSE_Y, 479);
+  KDI_DrawConsole();
+  EXPECT_EQ(KDI_ConsoleScrollOffset(), 0);
+  KD_SetKey(KD_CODE_MOUSE_X, 500);  // left of the bar: no drag
+  KD_SetKey(KD_CODE_MOUSE_Y, 0);
+  KDI_DrawConsole();
+  EXPECT_EQ(KDI_ConsoleScrollOffset(), 0);
+  KD_SetKey(KD_CODE_MOUSE_BUTTON_LEFT, 0);
 
   // With a filter only the matching lines count: nothing to scroll when they all fit.
   Type("line 9");

@@ -43,10 +43,30 @@ class ResourceUsageTest : public kalde_draw_test::DrawTest {
     texture_only.hw.ready = 1;
     texture_only.hw.texture_width = 128;
     texture_only.hw.texture_height = 64;
-    Bitmap& hibernating = g_core.bitmaps[3];  // a free position in between
+    // A sequence packed into an atlas counts the atlas's texture; one without counts its frames'.
+    Bitmap& packed = g_core.bitmaps[2];
+    packed.name = const_cast<char*>("anim");
+    packed.ref_count = 1;
+    packed.width = packed.height = 32;
+    packed.frames = frames_;
+    packed.frame_count = 4;
+    packed.atlas = &atlas_;
+    atlas_.width = atlas_.source_width = 200;
+    atlas_.height = atlas_.source_height = 100;
+    atlas_.hw.ready = 1;
+    atlas_.hw.texture_width = atlas_.hw.texture_height = 256;
+    Bitmap& hibernating = g_core.bitmaps[3];
     hibernating.name = const_cast<char*>("ui/asleep");
     hibernating.width = hibernating.height = 4;
-    g_core.bitmap_count = 4;
+    Bitmap& strip = g_core.bitmaps[4];
+    strip.name = const_cast<char*>("strip");
+    strip.ref_count = 1;
+    strip.width = strip.height = 16;
+    strip.frames = frames_;
+    strip.frame_count = 3;
+    strip.hw.ready = 1;
+    strip.hw.texture_width = strip.hw.texture_height = 16;
+    g_core.bitmap_count = 5;
 
     Sound& effect = g_core.sounds[0];
     effect.name = const_cast<char*>("door");
@@ -68,14 +88,17 @@ class ResourceUsageTest : public kalde_draw_test::DrawTest {
   }
 
   uint32_t fake_pixel_ = 0;
+  Bitmap frames_[4] = {};
+  Bitmap atlas_ = {};
 };
 
 TEST_F(ResourceUsageTest, EstimatesCountPixelsTexturesAndSoundsButNotMusic) {
   FillTables();
   EXPECT_EQ(KD_ExtensionCall("RefreshMemUsageEstimates", nullptr), nullptr);
   EXPECT_EQ(g_core.keys[2001], 10 * 10 * 4 + 64 * 32 * 4);
-  EXPECT_EQ(g_core.keys[2002], 16 * 16 * 4 + 128 * 64 * 4 + 64 * 32 * 4);
-  EXPECT_EQ(g_core.keys[2003], 10 * 10 * 4 + 100 * 50 * 4 + 64 * 32 * 4) << "the pictures' own sizes";
+  EXPECT_EQ(g_core.keys[2002], 16 * 16 * 4 + 128 * 64 * 4 + 256 * 256 * 4 + 3 * 16 * 16 * 4 + 64 * 32 * 4);
+  EXPECT_EQ(g_core.keys[2003], 10 * 10 * 4 + 100 * 50 * 4 + 200 * 100 * 4 + 3 * 16 * 16 * 4 + 64 * 32 * 4)
+      << "the pictures' own sizes";
   EXPECT_EQ(g_core.keys[2004], 1000);
   EXPECT_EQ(g_core.keys[2005], g_core.keys[2001] + g_core.keys[2002] + g_core.keys[2004]);
 }
@@ -93,24 +116,28 @@ TEST_F(ResourceUsageTest, ReportListsEveryRecordTheTotalsAndTheLargest) {
       "Bitmaps:",
       "Bitmap #000 10x10 'ui/kept' refc=1 sysmem=0.4KB gpumem=1.0KB texture=16x16\n",
       "Bitmap #001 100x50 'ui/back' refc=2 gpumem=32.0KB  texture=128x64\n",
+      "Bitmap #002 32x32 'anim' refc=1 gpumem=256.0KB  texture=256x256\n",
       "Bitmap #003 4x4 'ui/asleep' refc=0 gpumem=0.0KB  texture=0x0\n",
+      "Bitmap #004 16x16 'strip' refc=1 gpumem=3.0KB  texture=16x16\n",
       "Sounds:",
       "Sound #000 'door' sysmem=1.0KB\n",
       "Sound #001 'theme' sysmem=4882.8KB\n",
       "Assuming Sound #001 'theme' is music and not counting its memory\n",
       "Fonts:",
       "Font #000 'core/console.mft' sysmem=8.0KB gpumem=8.0KB \n",
-      "Total 33.4KB allocated for bitmaps in (system+gpu) memory.\n",
+      "Total 292.4KB allocated for bitmaps in (system+gpu) memory.\n",
       "Total 1.0KB allocated for sounds in system memory.\n",
       "Total 16.0KB allocated for fonts in (system+gpu) memory.\n",
-      "Total 50.4KB allocated for all resources.\n",
+      "Total 309.4KB allocated for all resources.\n",
       state_size,
-      "TOP5 Memory Hogs",
-      "#001 GFX 32KB 100x50 ui/back\n",
-      "#002 FNT 16KB core/console.mft\n",
-      "#003 GFX 1KB 10x10 ui/kept\n",
-      "#004 SND 1KB door\n",
-      "#005 SND 0KB theme\n",
+      "TOP7 Memory Hogs",
+      "#001 GFX 256KB 32x32 anim\n",
+      "#002 GFX 32KB 100x50 ui/back\n",
+      "#003 FNT 16KB core/console.mft\n",
+      "#004 GFX 3KB 16x16 strip\n",
+      "#005 GFX 1KB 10x10 ui/kept\n",
+      "#006 SND 1KB door\n",
+      "#007 SND 0KB theme\n",
   };
   EXPECT_EQ(lines, expected);
   for (int32_t i = before; i < KDI_LogLineCount(); ++i) EXPECT_EQ(KDI_LogLineAt(i)->level, KD_LOG_SYSTEM);
