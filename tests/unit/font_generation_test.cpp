@@ -367,10 +367,12 @@ TEST_F(TrueTypeGeneration, Latin1FontFromDejaVu) {
 
 TEST_F(TrueTypeGeneration, Utf8FontFromStringsFile) {
   AddFont("fonts/DejaVuSans.ttf", kDejaVuSans);
-  g_.sources.AddFile("fonts/lang.xml", Description({{"STRINGS", {"id=\"a\" from=\"go on\" to=\"caf\xC3\xA9\""}}}));
+  // A strings path that climbs out of the description's folder is taken from where that lies.
+  g_.sources.AddFile("lang/en.xml", Description({{"STRINGS", {"id=\"a\" from=\"go on\" to=\"caf\xC3\xA9\""}}}));
   g_.sources.AddFile("fonts/test.xml",
                      Description({{"settings",
-                                   {"id=\"INPUT\" ttf=\"DejaVuSans.ttf\" strings=\"lang.xml\"", "id=\"SPACING\" value=\"2\""}},
+                                   {"id=\"INPUT\" ttf=\"DejaVuSans.ttf\" strings=\"../lang/en.xml\"",
+                                    "id=\"SPACING\" value=\"2\""}},
                                   {"additional_utf_characters", {"id=\"\xE2\x82\xAC\""}}}));
   ASSERT_TRUE(g_.Run()) << g_.sources.Reports();
   EXPECT_TRUE(g_.font->utf8);
