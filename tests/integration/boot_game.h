@@ -81,9 +81,8 @@ inline std::string UserFolder(const std::string& id) {
   return std::string(shared) + "\\" + kDeveloper + "\\" + id;
 }
 
-// Text of the newest log file of the game; empty when none was written.
-inline std::string NewestLog(const std::string& id) {
-  std::string folder = UserFolder(id) + "\\logs";
+// Text of the newest "kalde-NNNN.log" in a logs folder; empty when there is none.
+inline std::string NewestLogIn(const std::string& folder) {
   std::string newest;
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "\\kalde-*.log").c_str(), &found);
@@ -94,6 +93,9 @@ inline std::string NewestLog(const std::string& id) {
   FindClose(search);
   return kalde_test::ReadFileText(folder + "\\" + newest);
 }
+
+// Text of the newest log file of the game; empty when none was written.
+inline std::string NewestLog(const std::string& id) { return NewestLogIn(UserFolder(id) + "\\logs"); }
 
 inline void RemoveTree(const std::string& folder) {
   WIN32_FIND_DATAA found;

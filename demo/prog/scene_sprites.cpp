@@ -1,0 +1,83 @@
+// Sprites: one picture drawn plain, turned, scaled, tinted and in part; a crate magnified with
+// point and with linear filtering; and a crate sliding through a clip window.
+#include <cmath>
+
+#include "demo.h"
+
+namespace demo {
+namespace {
+
+Bitmap* g_star = nullptr;
+Bitmap* g_orb = nullptr;
+Bitmap* g_crate = nullptr;
+
+const SpriteSlot kSprites[] = {{&g_star, "sprites/star"}, {&g_orb, "sprites/orb"}, {&g_crate, "sprites/crate"}};
+
+void Load() { LoadSprites(kSprites); }
+void Unload() { ReleaseSprites(kSprites); }
+
+// A row of stars: each turns at its own pace, grows and shrinks, and takes its own tint.
+void DrawStars() {
+  if (!g_star) return;
+  float rgb[3];
+  for (int i = 0; i < 7; ++i) {
+    const float t = Seconds();
+    HueToColour(t * 0.7f + i * 0.9f, rgb);
+    Kd()->SetColor(rgb[0], rgb[1], rgb[2]);
+    const float scale = 0.55f + 0.3f * std::sin(t * 1.7f + i * 0.8f);
+    Kd()->DrawBitmapRotated(g_star, 100.0f + i * 100.0f, 150.0f, t * (0.6f + 0.25f * i) * (i % 2 ? -1 : 1), scale);
+  }
+  Kd()->SetColor(1, 1, 1);
+  Label(kWidth * 0.5f, 215.0f, 8, "rotated, scaled and tinted: one picture, seven draws");
+}
+
+// Orbs fading in and out, and a wave of them on one line.
+void DrawOrbs() {
+  if (!g_orb) return;
+  for (int i = 0; i < 16; ++i) {
+    const float t = Seconds() * 2.0f + i * 0.45f;
+    Kd()->SetColor(0.4f + 0.6f * (i / 15.0f), 0.8f, 1.0f - 0.6f * (i / 15.0f));
+    Kd()->SetAlpha(0.35f + 0.65f * (0.5f + 0.5f * std::sin(t)));
+    Kd()->DrawBitmapRotated(g_orb, 80.0f + i * 42.7f, 280.0f + 22.0f * std::sin(t), 0.0f, 0.6f + 0.2f * std::cos(t));
+  }
+  Kd()->SetAlpha(1);
+  Kd()->SetColor(1, 1, 1);
+  Label(kWidth * 0.5f, 322.0f, 8, "alpha and colour per draw");
+}
+
+// Crates: whole, rocking, the left half only, magnified with point and with linear filtering,
+// and one sliding through a clip window.
+void DrawCrates() {
+  if (!g_crate) return;
+  const float y = 380.0f;
+  const float half_width = g_crate->width * 0.5f;
+  Kd()->DrawBitmap(g_crate, 40.0f, y);
+  Kd()->DrawBitmapRotated(g_crate, 120.0f, y + 16.0f, 0.35f * std::sin(Seconds() * 2.0f), 1.0f);
+  Kd()->DrawBitmapPart(g_crate, 170.0f, y, 0, 0, half_width, static_cast<float>(g_crate->height));
+  Label(110.0f, y + 50.0f, 8, "plain, turned, half");
+
+  Kd()->SetFilterMode(FILTER_POINT);
+  Kd()->DrawBitmapRotated(g_crate, 290.0f, y + 40.0f, 0.0f, 2.4f);
+  Kd()->SetFilterMode(FILTER_LINEAR);
+  Kd()->DrawBitmapRotated(g_crate, 390.0f, y + 40.0f, 0.0f, 2.4f);
+  Label(340.0f, y + 90.0f, 8, "point and linear filtering");
+
+  Panel(500.0f, y - 4.0f, 260.0f, 58.0f, 0.1f, 0.1f, 0.15f, 0.9f);
+  SetSceneClip(520.0f, y, 220.0f, 50.0f);
+  const float slide = std::fmod(Seconds() * 90.0f, 300.0f);
+  Kd()->DrawBitmapRotated(g_crate, 480.0f + slide, y + 25.0f, slide * 0.03f, 1.3f);
+  Kd()->ResetClipRect();
+  Label(630.0f, y + 62.0f, 8, "clipped to a window");
+}
+
+void Draw() {
+  DrawStars();
+  DrawOrbs();
+  DrawCrates();
+}
+
+}  // namespace
+
+const Scene kSpritesScene = {"Sprites", "", Load, Unload, nullptr, Draw, nullptr, nullptr};
+
+}  // namespace demo
