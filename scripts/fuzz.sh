@@ -1,6 +1,8 @@
 #!/bin/bash
 # Native fuzzing of the loaders of outside data (clang, libFuzzer, ASan and UBSan).
-#   scripts/fuzz.sh run [SECONDS]   build, seed and run every target for SECONDS (default 60)
+#   scripts/fuzz.sh run [SECONDS [TARGET...]]
+#                                   build, seed and run every target (or the named ones) for
+#                                   SECONDS each (default 60)
 #   scripts/fuzz.sh list            name the targets
 #   scripts/fuzz.sh replay          build and replay the kept regression inputs
 #   scripts/fuzz.sh check           replay, then the unit tests of the pure modules, natively under
@@ -175,9 +177,17 @@ seed() {
 
 run() {
   local seconds=${1:-60} target log status=0 found=0
+  shift || true
+  local chosen=("${targets[@]}")
+  if [ $# -gt 0 ]; then
+    for target in "$@"; do
+      [[ " ${targets[*]} " == *" $target "* ]] || { echo "fuzz: no target '$target' (scripts/fuzz.sh list)" >&2; exit 2; }
+    done
+    chosen=("$@")
+  fi
   build
   seed
-  for target in "${targets[@]}"; do
+  for target in "${chosen[@]}"; do
     rm -rf "$out/findings/$target"
     mkdir -p "$out/corpus/$target" "$out/findings/$target"
     log="$out/$target.log"
@@ -224,9 +234,9 @@ replay() {
 
 case "${1:-}" in
   list) printf '%s\n' "${targets[@]}" ;;
-  run) run "${2:-60}" ;;
+  run) shift; run "$@" ;;
   build) build ;;
   replay) replay ;;
   check) replay && unit ;;
-  *) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
