@@ -15,12 +15,12 @@ out="$root/build/fuzz"
 regressions="$root/tests/fuzz/regressions"
 
 # target: main source, extra flags, modules it needs beyond the common ones.
-targets=(xml config pak png jpeg tga bms mft fontdesc fontstrings sound http)
+targets=(xml config pak png jpeg tga bms mft fontdesc fontstrings sound http cache_name)
 declare -A target_source=(
   [xml]=xml_fuzz.cpp [config]=config_fuzz.cpp [pak]=pak_fuzz.cpp [png]=image_fuzz.cpp
   [jpeg]=image_fuzz.cpp [tga]=image_fuzz.cpp [bms]=bms_fuzz.cpp [mft]=mft_fuzz.cpp
   [sound]=sound_fuzz.cpp [http]=http_fuzz.cpp [fontdesc]=font_description_fuzz.cpp
-  [fontstrings]=font_strings_fuzz.cpp)
+  [fontstrings]=font_strings_fuzz.cpp [cache_name]=cache_name_fuzz.cpp)
 declare -A target_flags=(
   [png]='-DFUZZ_IMAGE_NAME="fuzz.png"' [jpeg]='-DFUZZ_IMAGE_NAME="fuzz.jpg"'
   [tga]='-DFUZZ_IMAGE_NAME="fuzz.tga"')
@@ -30,7 +30,7 @@ modules=(
   data/xml_reader.cpp data/data_source.cpp data/dataman.cpp data/platform_ids.cpp
   core/config.cpp core/config_values.cpp
   fs/pak_directory.cpp fs/pak_writer.cpp fs/pak_opener.cpp fs/path_syntax.cpp
-  data/http_message.cpp
+  data/http_message.cpp fs/http_cache_name.cpp
   image/image_loader.cpp image/image_memory.cpp image/png_codec.cpp image/jpeg_codec.cpp
   image/tga_codec.cpp image/bitmap_sequence_file.cpp image/atlas_packer.cpp
   image/duplicate_frames.cpp

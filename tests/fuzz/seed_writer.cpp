@@ -199,6 +199,16 @@ void WriteResponses() {
   }
 }
 
+// The parts of URLs after "http://" that games use: host, port, folders, query, escapes.
+void WriteCacheNames() {
+  const char* urls[] = {"example.org/pictures/a%20b.png?v=2", "127.0.0.1:8080/../../secret.txt",
+                        "h/..\\..\\c:/x.png", "cdn.example.com/~user/level-1_final.json"};
+  for (int i = 0; i < 4; ++i) {
+    std::string name = "url" + std::to_string(i);
+    Write("cache_name", name.c_str(), urls[i], strlen(urls[i]));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,5 +225,6 @@ int main(int argc, char** argv) {
   WritePak();
   WriteSounds();
   WriteResponses();
+  WriteCacheNames();
   return 0;
 }

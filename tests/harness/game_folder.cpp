@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +160,11 @@ RunResult GameFolder::Run(const std::string& program, const std::vector<std::str
   std::map<std::string, std::string> variables = extra_env;
   variables["KALDE_TEST_POPUP_ANSWER"] = popup_answer;
   variables["KALDE_TEST_POPUP_LOG"] = PathOf("popups.txt");
+  // Every game runs under the lock-order checker; what it reports fails the running test.
+  const std::string lock_order_log = PathOf("lock_order.txt");
+  remove(lock_order_log.c_str());
+  variables.emplace("KALDE_LOCK_ORDER_CHECK", "1");
+  variables["KALDE_LOCK_ORDER_LOG"] = lock_order_log;
   std::string environment = BuildEnvironment(variables);
 
   STARTUPINFOA startup = {};
@@ -180,6 +187,8 @@ RunResult GameFolder::Run(const std::string& program, const std::vector<std::str
   result.exit_code = static_cast<int>(code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  std::string lock_order = ReadFileText(lock_order_log);
+  if (!lock_order.empty()) ADD_FAILURE() << program << " took engine locks out of order:\n" << lock_order;
   return result;
 }
 

@@ -319,3 +319,34 @@ TEST_F(FontTest, FontLoadedOnAWorkerThreadIsUploadedByTheDrain) {
   EXPECT_TRUE(font->glyphs['A'].bitmap.hw.ready);
   EXPECT_TRUE(font->glyphs['a'].bitmap.hw.ready);  // the borrowed capital too
 }
+
+// The drain uploads a queued atlas under GET_FONT; a rebuild on a worker must wait for it rather
+// than repack the atlas pixels the upload is reading.
+TEST_F(FontTest, RebuildOnAWorkerWaitsWhileTheDrainHoldsTheFont) {
+  WriteFont("a.mft", CapitalsOnly());
+  Font* font = nullptr;
+  std::thread loader([&] { font = KD_GetFont("res://a.mft"); });
+  loader.join();
+  ASSERT_NE(font, nullptr);
+  ASSERT_EQ(font->atlas.load_state, KD_LOAD_LOADING);
+  const uint32_t* queued_pixels = font->atlas.pixels;
+
+  volatile bool rebuilt = false;
+  std::thread rebuilder;
+  {
+    EngineMutexScope drain(KD_MUTEX_GET_FONT);
+    rebuilder = std::thread([&] {
+      KDI_RecreateFontAtlas(font);
+      rebuilt = true;
+    });
+    Sleep(150);
+    EXPECT_FALSE(rebuilt);
+    EXPECT_EQ(font->atlas.pixels, queued_pixels);
+    EXPECT_EQ(font->atlas.load_state, KD_LOAD_LOADING);
+  }
+  rebuilder.join();
+  EXPECT_TRUE(rebuilt);
+  KDI_DrainResourceQueues();
+  EXPECT_EQ(Take("UploadBitmap").size(), 1u);
+  EXPECT_TRUE(font->glyphs['A'].bitmap.hw.ready);
+}

@@ -41,7 +41,7 @@ void KDI_BuildEngineInterface() {
   kd.GetTime = KD_GetTime;
   kd.GetMutex = KD_GetMutex;                             //   5
   kd.FreeMutex = KD_FreeMutex;
-  kd.LockMutex = KD_LockMutex;
+  kd.LockMutex = KDI_ProgramLockMutex;
   kd.UnlockMutex = KD_UnlockMutex;
   kd.KD_CreateThread = KD_CreateThread;
   kd.GetCurrentThreadId = KD_GetCurrentThreadId;         //  10

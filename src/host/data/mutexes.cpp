@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "data/lock_order.h"
 #include "log/print.h"
 
 // The record behind the EngineMutex handle programs hold.
@@ -16,6 +17,8 @@ struct EngineMutex {
   // Set on every lock, cleared on every unlock. Not a count: after a nested lock the first
   // unlock clears it.
   volatile bool locked;
+  // The engine mutex id the lock-order checker follows it by; -1 for program mutexes.
+  int id;
 };
 
 namespace {
@@ -24,9 +27,10 @@ const char* const kEngineMutexNames[KD_ENGINE_MUTEX_COUNT] = {
     "PRINT",    "GET_MUTEX", "CREATE_DIR", "GET_PATH",       "GET_BITMAP",    "GET_SOUND", "GET_FONT",
     "GET_SHADER", "GFX_HW",  "MAIN_LOOP",  "RESOURCE_QUEUE", "SHARED_BITMAP", "CORE_IMP"};
 
-EngineMutex* CreateMutexRecord(const char* name) {
+EngineMutex* CreateMutexRecord(const char* name, int id = -1) {
   EngineMutex* mutex = static_cast<EngineMutex*>(calloc(1, sizeof(EngineMutex)));
   if (!mutex) return nullptr;
+  mutex->id = id;
   mutex->name = strdup(name);
   if (!mutex->name) {
     free(mutex);
@@ -42,12 +46,14 @@ void DestroyMutexRecord(EngineMutex* mutex) {
   free(mutex);
 }
 
-void Lock(EngineMutex* mutex) {
+void Lock(EngineMutex* mutex, const char* file, int line) {
   EnterCriticalSection(&mutex->section);
   mutex->locked = true;
+  KDI_LockOrderTaken(mutex->id, file, line);
 }
 
 void Unlock(EngineMutex* mutex) {
+  KDI_LockOrderReleased(mutex->id);
   mutex->locked = false;
   LeaveCriticalSection(&mutex->section);
 }
@@ -89,9 +95,9 @@ const char* KDI_EngineMutexName(int id) {
   return kEngineMutexNames[id];
 }
 
-void KDI_LockEngineMutex(int id) {
+void KDI_LockEngineMutex(int id, const char* file, int line) {
   EngineMutex* mutex = EngineMutexById(id);
-  if (mutex) Lock(mutex);
+  if (mutex) Lock(mutex, file, line);
 }
 
 void KDI_UnlockEngineMutex(int id) {
@@ -105,7 +111,7 @@ void KDI_UnlockEngineMutex(int id) {
 
 void KDI_CreateEngineMutexes() {
   for (int id = 0; id < KD_ENGINE_MUTEX_COUNT; ++id) {
-    if (!g_core.named_mutexes[id]) g_core.named_mutexes[id] = CreateMutexRecord(kEngineMutexNames[id]);
+    if (!g_core.named_mutexes[id]) g_core.named_mutexes[id] = CreateMutexRecord(kEngineMutexNames[id], id);
   }
 }
 
@@ -171,9 +177,11 @@ void KD_FreeMutex(EngineMutex* mutex) {
   DestroyMutexRecord(mutex);
 }
 
-void KD_LockMutex(EngineMutex* mutex) {
-  if (mutex) Lock(mutex);
+void KD_LockMutex(EngineMutex* mutex, const char* file, int line) {
+  if (mutex) Lock(mutex, file, line);
 }
+
+void KDI_ProgramLockMutex(EngineMutex* mutex) { KD_LockMutex(mutex, nullptr, 0); }
 
 void KD_UnlockMutex(EngineMutex* mutex) {
   if (mutex) Unlock(mutex);

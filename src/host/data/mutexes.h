@@ -14,13 +14,15 @@
 EngineMutex* KD_GetMutex(const char* name);
 // Removes a program mutex from the registry and destroys it.
 void KD_FreeMutex(EngineMutex* mutex);
-// Lock and unlock a program mutex; a null mutex is ignored.
-void KD_LockMutex(EngineMutex* mutex);
+// Lock and unlock a program mutex (or a bitmap's lock); a null mutex is ignored. The host's own
+// calls carry their call site for the lock-order checker; the kd table's entries do not.
+void KD_LockMutex(EngineMutex* mutex, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void KD_UnlockMutex(EngineMutex* mutex);
+void KDI_ProgramLockMutex(EngineMutex* mutex);
 
 // Engine mutexes by EngineMutexId. Both do nothing before the mutexes exist or after they were
 // destroyed. Unlocking one that is not marked locked warns (except PRINT) and still unlocks.
-void KDI_LockEngineMutex(int id);
+void KDI_LockEngineMutex(int id, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void KDI_UnlockEngineMutex(int id);
 // "PRINT", "GET_MUTEX", ... ; "UNKNOWN" outside 0 to 12.
 const char* KDI_EngineMutexName(int id);
@@ -28,7 +30,9 @@ const char* KDI_EngineMutexName(int id);
 // Holds an engine mutex for the life of a scope.
 class EngineMutexScope {
  public:
-  explicit EngineMutexScope(int id) : id_(id) { KDI_LockEngineMutex(id_); }
+  explicit EngineMutexScope(int id, const char* file = __builtin_FILE(), int line = __builtin_LINE()) : id_(id) {
+    KDI_LockEngineMutex(id_, file, line);
+  }
   ~EngineMutexScope() { KDI_UnlockEngineMutex(id_); }
   EngineMutexScope(const EngineMutexScope&) = delete;
   EngineMutexScope& operator=(const EngineMutexScope&) = delete;

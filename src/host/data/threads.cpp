@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "data/lock_order.h"
 #include "log/print.h"
 
 namespace {
@@ -31,6 +32,16 @@ struct ThreadStart {
   KdThreadFunction function;
   void* argument;
 };
+
+void TakeRegistry(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  EnterCriticalSection(&g_registry_lock);
+  KDI_LockOrderTaken(KD_LOCK_THREAD_REGISTRY, file, line);
+}
+
+void GiveRegistry() {
+  KDI_LockOrderReleased(KD_LOCK_THREAD_REGISTRY);
+  LeaveCriticalSection(&g_registry_lock);
+}
 
 // Caller holds the registry lock.
 ThreadRecord* FindRecordLocked(uint32_t thread_id) {
@@ -62,7 +73,7 @@ void RemoveCurrentRecord() {
   if (!g_registry_ready) return;
   uint32_t id = GetCurrentThreadId();
   ThreadRecord* removed = nullptr;
-  EnterCriticalSection(&g_registry_lock);
+  TakeRegistry();
   for (int32_t i = 0; i < g_record_count; ++i) {
     if (g_records[i]->threadId == id) {
       removed = g_records[i];
@@ -71,7 +82,7 @@ void RemoveCurrentRecord() {
       break;
     }
   }
-  LeaveCriticalSection(&g_registry_lock);
+  GiveRegistry();
   if (removed) {
     free(removed->name);
     free(removed);
@@ -81,14 +92,14 @@ void RemoveCurrentRecord() {
 void NameCurrentThread(const char* name) {
   if (!g_registry_ready) return;
   char* copy = strdup(name);
-  EnterCriticalSection(&g_registry_lock);
+  TakeRegistry();
   ThreadRecord* record = RecordLocked(GetCurrentThreadId());
   if (record) {
     free(record->name);
     record->name = copy;
     copy = nullptr;
   }
-  LeaveCriticalSection(&g_registry_lock);
+  GiveRegistry();
   free(copy);
 }
 
@@ -117,7 +128,7 @@ void KDI_InitThreads() {
 bool KDI_FinishThreads() {
   if (!g_registry_ready) return true;
   if (g_live_threads > 0) return false;
-  EnterCriticalSection(&g_registry_lock);
+  TakeRegistry();
   for (int32_t i = 0; i < g_record_count; ++i) {
     free(g_records[i]->name);
     free(g_records[i]);
@@ -127,7 +138,7 @@ bool KDI_FinishThreads() {
   g_record_count = 0;
   g_record_capacity = 0;
   g_registry_ready = 0;
-  LeaveCriticalSection(&g_registry_lock);
+  GiveRegistry();
   DeleteCriticalSection(&g_registry_lock);
   return true;
 }
@@ -135,9 +146,9 @@ bool KDI_FinishThreads() {
 ThreadRecord* KDI_CurrentThreadRecord() {
   if (!g_registry_ready) return nullptr;
   uint32_t id = GetCurrentThreadId();
-  EnterCriticalSection(&g_registry_lock);
+  TakeRegistry();
   ThreadRecord* record = RecordLocked(id);
-  LeaveCriticalSection(&g_registry_lock);
+  GiveRegistry();
   return record;
 }
 

@@ -74,7 +74,12 @@ void BorrowCapitals(Font* font) {
 }  // namespace
 
 kd_bool KDI_RecreateFontAtlas(Font* font) {
-  if (!font || font->height < 1 || !font->glyphs) return 0;
+  if (!font) return 0;
+  // The whole rebuild holds the registry lock, as the drain's upload of a queued atlas does: a
+  // font rebuilt on a worker would otherwise repack the atlas pixels while the main thread
+  // uploads them.
+  EngineMutexScope registry(KD_MUTEX_GET_FONT);
+  if (font->height < 1 || !font->glyphs) return 0;
   int32_t with_images = 0;
   for (int32_t i = 0; i < font->glyph_count; ++i) with_images += HasImage(font->glyphs[i]) ? 1 : 0;
   if (with_images > kMaxAtlasGlyphs) {

@@ -22,10 +22,6 @@ const char kScheme[] = "http://";
 // The host's own downloads are only interrupted by the program quitting.
 volatile int32_t g_never_cancelled = 0;
 
-bool KeptInCacheName(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || strchr("%-._~", c);
-}
-
 // A cached copy counts only when it holds something: an empty file is downloaded again.
 bool IsCached(const char* cache_path) {
   FileHandle* file = KDI_OpenFromSearchPaths(cache_path, "rb");
@@ -118,22 +114,6 @@ class HttpOpener final : public FileOpener {
 };
 
 }  // namespace
-
-bool KDI_HttpCachePath(const char* url, char* path, size_t size) {
-  if (!url || !path || size == 0) return false;
-  char built[kKdMaxCachePath + 2];
-  size_t length = snprintf(built, sizeof built, "%s/", kCacheFolder);
-  for (const char* c = url; *c; ++c) {
-    char kept = *c == '/' ? '_' : KeptInCacheName(*c) ? *c : '\0';
-    if (!kept) continue;
-    if (length == kKdMaxCachePath) return false;
-    built[length++] = kept;
-  }
-  built[length] = '\0';
-  if (length + 1 > size) return false;
-  memcpy(path, built, length + 1);
-  return true;
-}
 
 FileOpener* KDI_HttpOpener() {
   static HttpOpener opener;

@@ -3,17 +3,8 @@
 // loader downloads http:// bitmaps into it.
 #pragma once
 
-#include <stddef.h>
-
+#include "fs/http_cache_name.h"
 #include "kalde/base.h"
-
-// Longest cache path (characters, without the terminator).
-constexpr size_t kKdMaxCachePath = 259;
-
-// The cache path of a URL: "user://cache/" and the URL with "/" turned into "_", letters, digits
-// and "%-._~" kept and every other character dropped. False when it would be longer than
-// kKdMaxCachePath characters (then nothing is written).
-bool KDI_HttpCachePath(const char* url, char* path, size_t size);
 
 // The opener for http:// names (reading only). It takes no part in the search paths.
 class FileOpener;
