@@ -24,6 +24,9 @@ declare -A target_source=(
 declare -A target_flags=(
   [png]='-DFUZZ_IMAGE_NAME="fuzz.png"' [jpeg]='-DFUZZ_IMAGE_NAME="fuzz.jpg"'
   [tga]='-DFUZZ_IMAGE_NAME="fuzz.tga"')
+# Inputs up to 64 KB, except where the seeds are larger (".mft" versions 4 and 5 hold a 64 KB
+# kerning table).
+declare -A target_max_len=([mft]=131072)
 
 # The pure modules, compiled once; every target links the same object set.
 modules=(
@@ -193,7 +196,7 @@ run() {
     log="$out/$target.log"
     echo "fuzz: $target for ${seconds}s"
     set +e
-    (cd "$out/findings/$target" && "$out/${target}_fuzz" "${limits[@]}" -max_len=65536 \
+    (cd "$out/findings/$target" && "$out/${target}_fuzz" "${limits[@]}" -max_len="${target_max_len[$target]:-65536}" \
       -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/findings/$target/" \
       "$out/corpus/$target" "$out/seeds/$target") >"$log" 2>&1
     status=$?

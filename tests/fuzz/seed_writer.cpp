@@ -14,6 +14,7 @@
 #include "image/bitmap_sequence_file.h"
 #include "image/image_loader.h"
 #include "snd/sound_samples.h"
+#include "unit/font_test_support.h"
 
 namespace {
 
@@ -199,6 +200,30 @@ void WriteResponses() {
   }
 }
 
+// The older layouts the loader still reads (versions 1 to 5: 256 records by byte value), made
+// by the font tests' writer: two glyphs with images, one kerning pair, a space without image.
+void WriteLegacyFonts() {
+  for (int version = 1; version <= 5; ++version) {
+    font_test::FontSpec spec;
+    spec.version = version;
+    spec.baseline = 9, spec.height = 12, spec.line_height = 14;
+    for (int code : {int('A'), int('V'), 0xE9}) {
+      font_test::GlyphSpec glyph;
+      glyph.offset_x = -1, glyph.offset_y = 2, glyph.advance = 6, glyph.width = 2, glyph.height = 3;
+      for (int i = 0; i < 2 * 3 * 4; ++i) glyph.pixels.push_back(uint8_t(code + i * 11));
+      if (code == 'A') {
+        glyph.kern.assign(256, 0);
+        glyph.kern['V'] = -3;
+      }
+      spec.glyphs[code] = glyph;
+    }
+    spec.glyphs[' '].advance = 4;
+    font_test::Bytes file = font_test::WriteFontFile(spec);
+    std::string name = "version" + std::to_string(version) + ".mft";
+    Write("mft", name.c_str(), file.data(), file.size());
+  }
+}
+
 // The parts of URLs after "http://" that games use: host, port, folders, query, escapes.
 void WriteCacheNames() {
   const char* urls[] = {"example.org/pictures/a%20b.png?v=2", "127.0.0.1:8080/../../secret.txt",
@@ -222,6 +247,7 @@ int main(int argc, char** argv) {
   WriteSequence();
   WriteFonts();
   WriteFontSources();
+  WriteLegacyFonts();
   WritePak();
   WriteSounds();
   WriteResponses();
