@@ -15,8 +15,11 @@ constexpr float kTurn = 6.2831853f;
 KdTable* Kd();
 // Seconds since the demo started.
 float Seconds();
-// The engine's built-in font (shared by the engine, never released).
+// The engine's built-in font.
 Font* TextFont();
+// Fonts generated from TrueType files on first use; the built-in font when generation failed.
+Font* TitleFont();
+Font* SerifFont();
 // True while the demo steps through its scenes by itself (the --tour switch).
 bool Touring();
 
@@ -28,7 +31,6 @@ struct Scene {
   void (*prepare)();             // drawing into render targets, before any scene transform
   void (*draw)();                // the scene in its 800 x 600 area
   void (*key)(int32_t key_code);  // key presses while the scene is shown alone (may be null)
-  void (*shown)();               // the scene was just switched to (may be null)
 };
 
 extern const Scene kSpritesScene;

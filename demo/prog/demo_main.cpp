@@ -2,11 +2,12 @@
 // at once. It opens on every scene together (each one shrunk onto the screen by a transform);
 // Left/Right or 1-6 pick a scene, 0 goes back to all of them, Escape quits. On the command line,
 // "--scene=N" opens on scene N (0: all), and "--tour" shows every scene for a moment, then all of
-// them, and quits by itself.
+// them, and quits by itself. In developer mode the console (Tab) takes "scene N" as well.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "demo.h"
 
@@ -24,8 +25,9 @@ constexpr int32_t kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
 ProgramInterface* g_program = nullptr;
 float g_seconds = 0.0f;
 int g_frames = 0;
-float g_fps = 0.0f;  // smoothed frame rate
 Font* g_font = nullptr;
+Font* g_title_font = nullptr;
+Font* g_serif_font = nullptr;
 int g_current = 0;  // a scene index, or kOverview
 bool g_touring = false;
 float g_tour_clock = 0.0f;
@@ -33,7 +35,6 @@ float g_tour_clock = 0.0f;
 void Show(int scene) {
   if (scene != kOverview) scene = (scene % kSceneCount + kSceneCount) % kSceneCount;
   g_current = scene;
-  if (scene != kOverview && kScenes[scene]->shown) kScenes[scene]->shown();
   Kd()->Print("Demo: showing %s", scene == kOverview ? "every scene" : kScenes[scene]->title);
 }
 
@@ -57,6 +58,8 @@ kd_bool OnInit() {
   const char* command_line = g_program->parameters.command_line;
   g_touring = command_line && strstr(command_line, "--tour");
   g_font = Kd()->GetFont("!BUILTIN_FONT");
+  g_title_font = Kd()->LoadFont("fonts/title");
+  g_serif_font = Kd()->LoadFont("fonts/serif");
   for (const Scene* scene : kScenes)
     if (scene->load) scene->load();
   const char* first = command_line ? strstr(command_line, "--scene=") : nullptr;
@@ -69,14 +72,15 @@ void OnExit() {
   Kd()->Print("Demo: %d frames in %.1f seconds", g_frames, g_seconds);
   for (const Scene* scene : kScenes)
     if (scene->unload) scene->unload();
-  if (g_font) Kd()->ReleaseFont(g_font);  // GetFont counted one reference for the demo
-  g_font = nullptr;
+  for (Font** font : {&g_font, &g_title_font, &g_serif_font}) {
+    if (*font) Kd()->ReleaseFont(*font);  // GetFont and LoadFont each counted one reference for the demo
+    *font = nullptr;
+  }
 }
 
 void OnUpdate(float elapsed_seconds) {
   g_seconds += elapsed_seconds;
   ++g_frames;
-  if (elapsed_seconds > 0.0f) g_fps += (1.0f / elapsed_seconds - g_fps) * 0.05f;
   if (g_touring) AdvanceTour(elapsed_seconds);
 }
 
@@ -110,22 +114,21 @@ void DrawOverview() {
 void DrawHeader(const char* title) {
   if (!g_font) return;
   ResetDrawing();
-  Kd()->SetTextTransform(2.0f, 2.0f, 0.0f);
-  Kd()->PrintText(g_font, 16.0f, 10.0f, "|#FFFFFF|KALDE |#FFD040|%s", title);
-  Kd()->SetTextTransform(1.0f, 1.0f, 0.0f);
-  Kd()->SetTextFlags(1);
-  Kd()->PrintText(g_font, kWidth - 16.0f, 14.0f, "%.0f fps", g_fps);
-  Kd()->SetTextFlags(0);
+  // The engine's own frame-rate box (feature SHOW_FPS) sits in the top-left corner.
+  Kd()->PrintText(TitleFont(), 56.0f, 6.0f, "|#FFFFFF|KALDE  |#FFD040|%s", title);
 }
 
 void DrawLegend() {
-  Panel(0, kHeight - 30.0f, kWidth, 30.0f, 0.0f, 0.0f, 0.0f, 0.6f);
+  Panel(0, kHeight - 44.0f, kWidth, 44.0f, 0.0f, 0.0f, 0.0f, 0.6f);
   const char* scene_keys = g_current == kOverview ? "" : kScenes[g_current]->keys;
   char legend[160];
   snprintf(legend, sizeof legend, "Left/Right or 1-6: scene    0: all at once    %s%sEsc: quit%s", scene_keys,
            *scene_keys ? "    " : "", g_touring ? "    (touring)" : "");
   Kd()->SetColor(1.0f, 1.0f, 0.75f);
-  Label(kWidth * 0.5f, kHeight - 22.0f, 8, legend);
+  Label(kWidth * 0.5f, kHeight - 38.0f, 8, legend);
+  Kd()->SetColor(0.7f, 0.75f, 0.8f);
+  Label(kWidth * 0.5f, kHeight - 20.0f, 8,
+        "Developer mode:  Tab: console (try \"scene 3\")    hold F1-F3, F6: overlays    F4: resource report");
   Kd()->SetColor(1, 1, 1);
 }
 
@@ -186,6 +189,8 @@ int32_t OnEvent(ProgramEvent event) {
 KdTable* Kd() { return g_program->kd; }
 float Seconds() { return g_seconds; }
 Font* TextFont() { return g_font; }
+Font* TitleFont() { return g_title_font && g_title_font->line_height > 0 ? g_title_font : g_font; }
+Font* SerifFont() { return g_serif_font && g_serif_font->line_height > 0 ? g_serif_font : g_font; }
 bool Touring() { return g_touring; }
 
 }  // namespace demo

@@ -66,6 +66,6 @@ void Draw() {
 
 }  // namespace
 
-const Scene kAnimationScene = {"Animation", "", Load, Unload, nullptr, Draw, nullptr, nullptr};
+const Scene kAnimationScene = {"Animation", "", Load, Unload, nullptr, Draw, nullptr};
 
 }  // namespace demo

@@ -119,6 +119,6 @@ void Draw() {
 // The renderer re-created its targets (lost device, display change): their pixels are gone.
 void EffectsTargetLost() { g_trails_fresh = true; }
 
-const Scene kEffectsScene = {"Beams and render targets", "", Load, Unload, Prepare, Draw, nullptr, nullptr};
+const Scene kEffectsScene = {"Beams and render targets", "", Load, Unload, Prepare, Draw, nullptr};
 
 }  // namespace demo

@@ -1,5 +1,5 @@
 // Sound: three effects on keys B, C and W, played through the sound plug-in with their own pan
-// and pitch, and music that streams and loops (M starts and stops it with a fade). Each pad lights
+// and pitch, and music that streams and loops from the start (M stops and starts it with a fade). Each pad lights
 // up and sends out a ring when its sound starts.
 #include <kalde/sound_std.h>
 
@@ -28,9 +28,12 @@ bool g_music_on = false;
 bool g_silent = false;  // a play was refused: no audio device or no sound plug-in
 int g_plays = 0;
 
+void ToggleMusic();
+
 void Load() {
   for (Pad& pad : g_pads) pad.sound = Kd()->LoadSound(pad.name);
   g_music = Kd()->LoadSound("music/loop");
+  ToggleMusic();  // the demo opens with its music playing
 }
 
 void Unload() {
@@ -63,10 +66,6 @@ void Key(int32_t key) {
   for (Pad& pad : g_pads)
     if (key == pad.key) Play(pad);
   if (key == 'M') ToggleMusic();
-}
-
-void Shown() {
-  if (!g_music_on) ToggleMusic();
 }
 
 void DrawPad(const Pad& pad) {
@@ -129,6 +128,6 @@ void Draw() {
 
 }  // namespace
 
-const Scene kSoundScene = {"Sound and music", "B C W: sounds   M: music", Load, Unload, nullptr, Draw, Key, Shown};
+const Scene kSoundScene = {"Sound and music", "B C W: sounds   M: music", Load, Unload, nullptr, Draw, Key};
 
 }  // namespace demo

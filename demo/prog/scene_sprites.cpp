@@ -78,6 +78,6 @@ void Draw() {
 
 }  // namespace
 
-const Scene kSpritesScene = {"Sprites", "", Load, Unload, nullptr, Draw, nullptr, nullptr};
+const Scene kSpritesScene = {"Sprites", "", Load, Unload, nullptr, Draw, nullptr};
 
 }  // namespace demo

@@ -95,6 +95,6 @@ void Draw() {
 
 }  // namespace
 
-const Scene kTransformsScene = {"Transform stack", "", Load, Unload, nullptr, Draw, nullptr, nullptr};
+const Scene kTransformsScene = {"Transform stack", "", Load, Unload, nullptr, Draw, nullptr};
 
 }  // namespace demo

@@ -80,7 +80,7 @@ TEST(Demo, TourShowsEveryScenePacksItsSequenceAndEndsCleanly) {
   std::smatch summary;
   ASSERT_TRUE(std::regex_search(log, summary, std::regex("KALDE log: (\\d+) errors, (\\d+) warnings"))) << log;
   EXPECT_EQ(summary[1].str(), "0") << log;
-  const int environment = Occurrences(log, "no audio output") + Occurrences(log, "No Sound Implementation available");
+  const int environment = Occurrences(log, ": no audio output:") + Occurrences(log, "No Sound Implementation available");
   EXPECT_EQ(std::stoi(summary[2].str()), environment) << log;
 }
 
