@@ -126,6 +126,14 @@ if(KALDE_PACING_BENCH_SOURCES)
   add_dependencies(kalde_pacing_bench kalde_host gfx_d3d8 prog_pacing)
 endif()
 
+# The sprite stress scene: a fixture game in the real host on gfx_d3d8; run on demand, prints figures.
+file(GLOB KALDE_STRESS_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/stress_bench/*.cpp)
+if(KALDE_STRESS_BENCH_SOURCES)
+  add_executable(kalde_stress_bench ${KALDE_STRESS_BENCH_SOURCES})
+  target_link_libraries(kalde_stress_bench PRIVATE kalde_test_harness)
+  add_dependencies(kalde_stress_bench kalde_host gfx_d3d8 prog_sprite_stress)
+endif()
+
 # The sound plug-in's benchmark: mixing cost and Ogg decode speed against libvorbisfile; run on demand.
 file(GLOB KALDE_SND_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/snd_bench/*.cpp)
 if(KALDE_SND_BENCH_SOURCES)
