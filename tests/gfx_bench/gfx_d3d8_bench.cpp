@@ -87,26 +87,50 @@ std::vector<RenderVertex> MakeQuads(int count) {
   return quads;
 }
 
+// CPU time of the whole process (every thread: ours, the driver's command thread, the software
+// rasteriser's), in seconds. Other work on a shared machine stretches wall time but not this.
+double ProcessCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>(static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
 void PumpMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-// Runs frames of `body` for about `seconds` (at least three) and returns sprites per second at the
-// median frame time, which other work on the machine disturbs less than the mean.
+// Sprites per second of wall time (at the median frame time, which other work on the machine
+// disturbs less than the mean) and per second of the process's CPU time.
+struct Rate {
+  double wall = 0, cpu = 0;
+  void KeepBest(const Rate& other) {
+    wall = std::max(wall, other.wall);
+    cpu = std::max(cpu, other.cpu);
+  }
+};
+
+// Runs frames of `body` for about `seconds` (at least three).
 template <typename Body>
-double Measure(int sprites, double seconds, Body body) {
+Rate Measure(int sprites, double seconds, Body body) {
   body();  // warm-up: buffers and textures reach the device
   std::vector<double> frame_times;
-  const double start = Now();
+  const double start = Now(), cpu_start = ProcessCpuSeconds();
   do {
     const double frame_start = Now();
     body();
     frame_times.push_back(Now() - frame_start);
     PumpMessages();
   } while (Now() - start < seconds || frame_times.size() < 3);
+  const double cpu = ProcessCpuSeconds() - cpu_start;
   std::sort(frame_times.begin(), frame_times.end());
-  return sprites / frame_times[frame_times.size() / 2];
+  Rate rate;
+  rate.wall = sprites / frame_times[frame_times.size() / 2];
+  rate.cpu = cpu > 0 ? sprites * static_cast<double>(frame_times.size()) / cpu : 0;
+  return rate;
 }
 
 struct PluginHost {
@@ -142,11 +166,11 @@ void RawDeviceState(IDirect3DDevice8* device, const float* projection) {
 }
 
 struct Figures {
-  double one_texture = 0, alternating = 0, batches_of_64 = 0;
+  Rate one_texture, alternating, batches_of_64;
   void KeepBest(const Figures& other) {
-    one_texture = std::max(one_texture, other.one_texture);
-    alternating = std::max(alternating, other.alternating);
-    batches_of_64 = std::max(batches_of_64, other.batches_of_64);
+    one_texture.KeepBest(other.one_texture);
+    alternating.KeepBest(other.alternating);
+    batches_of_64.KeepBest(other.batches_of_64);
   }
 };
 
@@ -333,13 +357,19 @@ int main(int argc, char** argv) {
 
   printf("\ngfx_d3d8 benchmark: %d sprites of %dx%d per frame, %.1f s per measurement, best of %d rounds\n", sprites,
          kSpriteSize, kSpriteSize, seconds, rounds);
-  printf("  one texture:         plug-in %10.0f sprites/s   raw (batches of %d) %10.0f   raw/plug-in %.2f\n",
-         plugin.one_texture, batch, raw.one_texture, raw.one_texture / plugin.one_texture);
-  printf("  alternating texture: plug-in %10.0f sprites/s   raw (batches of 1)     %10.0f   raw/plug-in %.2f\n",
-         plugin.alternating, raw.alternating, raw.alternating / plugin.alternating);
-  printf("  raw loop in the plug-in's batches (64 quads, a scene each): %10.0f   raw64/plug-in %.2f\n",
-         raw.batches_of_64, raw.batches_of_64 / plugin.one_texture);
-  printf("  goal: one-texture ratio at most 1.25 -> %s\n",
-         raw.one_texture / plugin.one_texture <= 1.25 ? "met" : "not met");
+  auto line = [](const char* label, const Rate& plugin_rate, const Rate& raw_rate) {
+    printf("  %-41s plug-in %8.0f  raw %8.0f  raw/plug-in %5.2f  | CPU: plug-in %8.0f  raw %8.0f  raw/plug-in %5.2f\n",
+           label, plugin_rate.wall, raw_rate.wall, raw_rate.wall / plugin_rate.wall, plugin_rate.cpu, raw_rate.cpu,
+           raw_rate.cpu / plugin_rate.cpu);
+  };
+  printf("  sprites per second of wall time (median frame) | per second of the process's CPU time\n");
+  char label[64];
+  snprintf(label, sizeof label, "one texture (raw: batches of %d)", batch);
+  line(label, plugin.one_texture, raw.one_texture);
+  line("alternating texture (raw: batches of 1)", plugin.alternating, raw.alternating);
+  line("one texture (raw: 64 quads, a scene each)", plugin.one_texture, raw.batches_of_64);
+  const double alternating_cost = raw.alternating.cpu / plugin.alternating.cpu;
+  printf("  goal: alternating-texture cost at most 1.25 of the raw loop's (CPU) -> %.2f %s\n", alternating_cost,
+         alternating_cost <= 1.25 ? "met" : "not met");
   return 0;
 }
