@@ -134,6 +134,15 @@ if(KALDE_STRESS_BENCH_SOURCES)
   add_dependencies(kalde_stress_bench kalde_host gfx_d3d8 prog_sprite_stress)
 endif()
 
+# Boot time: a game in the host (timed by the prog_boot_probe fixture in front of its program)
+# against a program that only opens a window and presents one Direct3D 8 frame; run on demand.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/boot_bench/boot_bench.cpp)
+  add_executable(kalde_boot_bench ${CMAKE_SOURCE_DIR}/tests/boot_bench/boot_bench.cpp)
+  add_executable(kalde_boot_minimal ${CMAKE_SOURCE_DIR}/tests/boot_bench/minimal_window.cpp)
+  target_link_libraries(kalde_boot_minimal PRIVATE user32)
+  add_dependencies(kalde_boot_bench kalde_boot_minimal kalde_host gfx_d3d8 prog_boot_probe)
+endif()
+
 # The sound plug-in's benchmark: mixing cost and Ogg decode speed against libvorbisfile; run on demand.
 file(GLOB KALDE_SND_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/snd_bench/*.cpp)
 if(KALDE_SND_BENCH_SOURCES)

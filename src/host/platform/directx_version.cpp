@@ -171,22 +171,26 @@ void KDI_FormatDirectXVersion(uint32_t version, char* text, int text_size) {
   }
 }
 
-int KDI_DetectDirectX(uint32_t* version, char* text, int text_size) {
+int KDI_DetectDirectXFromFiles(uint32_t* version, char* text, int text_size) {
   uint32_t found = 0;
   int result = KD_DIRECTX_UNKNOWN;
-  if (DetectWithDiagnostics(&found)) {
-    result = KD_DIRECTX_FROM_DIAGNOSTICS;
-  } else {
-    char folder[MAX_PATH];
-    UINT length = GetSystemDirectoryA(folder, sizeof folder);
-    if (length > 0 && length < sizeof folder) {
-      found = KDI_DirectXVersionFromFiles(SystemFileVersion, folder);
-      result = KD_DIRECTX_FROM_FILES;
-    }
+  char folder[MAX_PATH];
+  UINT length = GetSystemDirectoryA(folder, sizeof folder);
+  if (length > 0 && length < sizeof folder) {
+    found = KDI_DirectXVersionFromFiles(SystemFileVersion, folder);
+    result = KD_DIRECTX_FROM_FILES;
   }
   if (version) *version = found;
   KDI_FormatDirectXVersion(found, text, text_size);
   return result;
+}
+
+int KDI_DetectDirectX(uint32_t* version, char* text, int text_size) {
+  uint32_t found = 0;
+  if (!DetectWithDiagnostics(&found)) return KDI_DetectDirectXFromFiles(version, text, text_size);
+  if (version) *version = found;
+  KDI_FormatDirectXVersion(found, text, text_size);
+  return KD_DIRECTX_FROM_DIAGNOSTICS;
 }
 
 uint32_t KDI_DirectXNeededBy(const char* library_name) {

@@ -17,6 +17,10 @@ enum {
 // and its text ("9.0c"; at most text_size bytes with the terminator).
 int KDI_DetectDirectX(uint32_t* version, char* text, int text_size);
 
+// The file versions of the system libraries alone, as KDI_DetectDirectX writes them:
+// KD_DIRECTX_FROM_FILES, or KD_DIRECTX_UNKNOWN when the system folder cannot be found.
+int KDI_DetectDirectXFromFiles(uint32_t* version, char* text, int text_size);
+
 // The version a render library name needs: names containing "d3d10", "d3d9" or "d3d8" (tested
 // in that order) need 10.0, 9.0 or 8.0; 0 for any other name (no check).
 uint32_t KDI_DirectXNeededBy(const char* library_name);

@@ -72,7 +72,12 @@ bool DirectXAllows(const char* name) {
   if (needed == 0) return true;
   uint32_t installed = 0;
   char version_text[10];
-  int method = KDI_DetectDirectX(&installed, version_text, sizeof version_text);
+  // The diagnostics provider gathers the whole system's report (sound and capture devices, video
+  // codecs, management services) before it answers, which took seconds of every start: it is
+  // asked only when the system libraries' file versions do not already show what the library needs.
+  int method = KDI_DetectDirectXFromFiles(&installed, version_text, sizeof version_text);
+  if (method == KD_DIRECTX_UNKNOWN || installed < needed)
+    method = KDI_DetectDirectX(&installed, version_text, sizeof version_text);
   char report[128];
   if (method == KD_DIRECTX_UNKNOWN) {
     snprintf(report, sizeof report, "Unknown version of DirectX installed");
