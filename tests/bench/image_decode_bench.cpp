@@ -3,6 +3,7 @@
 // Prints the figures; the loader should reach 0.95 of the direct speed or better.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -51,9 +52,8 @@ void ReadPng(png_structp png, png_bytep out, png_size_t length) {
   reader->position += length;
 }
 
-bool DirectPng(const std::string& path) {
-  std::vector<uint8_t> file = ReadFileBytes(path);
-  MemoryReader reader = {file.data(), file.size(), 0};
+bool DirectPngBytes(const uint8_t* data, size_t size) {
+  MemoryReader reader = {data, size, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   std::vector<uint8_t> pixels;
@@ -77,13 +77,12 @@ bool DirectPng(const std::string& path) {
   return true;
 }
 
-bool DirectJpeg(const std::string& path) {
-  std::vector<uint8_t> file = ReadFileBytes(path);
+bool DirectJpegBytes(const uint8_t* data, size_t size) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&cinfo);
@@ -97,6 +96,16 @@ bool DirectJpeg(const std::string& path) {
   return true;
 }
 
+bool DirectPng(const std::string& path) {
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  return DirectPngBytes(file.data(), file.size());
+}
+
+bool DirectJpeg(const std::string& path) {
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  return DirectJpegBytes(file.data(), file.size());
+}
+
 bool ThroughLoader(const std::string& engine_name) {
   Bitmap bitmap = {};
   ImageLoader* loader = KDI_GetImageLoader();
@@ -105,18 +114,35 @@ bool ThroughLoader(const std::string& engine_name) {
   return ok;
 }
 
-// Best time of several rounds of `count` decodes, in seconds per decode.
+// CPU time of the calling thread, in seconds: other work on a shared machine stretches wall time
+// but not this. The clock moves in steps of up to 10 ms, so a round of decodes should take about
+// a second of it.
+double ThreadCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+// Best wall and CPU seconds per decode of one way of decoding over the rounds it ran.
+struct Best {
+  double wall = 1e9, cpu = 1e9;
+};
+
+// One round of `count` decodes; false when a decode failed.
 template <typename Decode>
-double BestSeconds(Decode decode, int count) {
-  double best = 1e9;
-  for (int round = 0; round < 9; ++round) {
-    auto start = Clock::now();
-    for (int i = 0; i < count; ++i)
-      if (!decode()) return -1;
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count() / count;
-    if (seconds < best) best = seconds;
-  }
-  return best;
+bool Round(Decode decode, int count, Best* best) {
+  const double cpu_start = ThreadCpuSeconds();
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i)
+    if (!decode()) return false;
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count() / count;
+  const double cpu = (ThreadCpuSeconds() - cpu_start) / count;
+  best->wall = std::min(best->wall, wall);
+  if (cpu > 0) best->cpu = std::min(best->cpu, cpu);
+  return true;
 }
 
 // A 1024 x 1024 picture with smooth colour and some detail, as game art has.
@@ -159,37 +185,50 @@ int main() {
     ByteBuffer* bytes;
     bool (*direct)(const std::string&);
     int count;
-  } cases[] = {{"bench.png", &png, DirectPng, 10}, {"bench.jpg", &jpg, DirectJpeg, 30}};
-  // Whole loads (file read and decode), then the decoders alone on bytes already in memory.
-  printf("%-10s %9s %12s %12s %7s %14s %14s %7s\n", "file", "bytes", "direct MP/s", "loader MP/s",
-         "ratio", "lib mem MP/s", "ours mem MP/s", "ratio");
+  } cases[] = {{"bench.png", &png, DirectPng, 40}, {"bench.jpg", &jpg, DirectJpeg, 120}};
+  // Whole loads (file read and decode), and the decoders alone on bytes already in memory; the four
+  // take turns round by round, so that a busy moment of the machine falls on all of them.
+  const int rounds = 3;
+  const double megapixels = double(size) * size / 1e6;
+  printf("megapixels per second, best of %d rounds, of the decoding thread's CPU time and of wall time\n", rounds);
+  printf("%-10s %9s  %-37s  %-37s\n", "", "", "whole load: direct, loader, ratio", "from memory: library, ours, ratio");
   for (const auto& c : cases) {
     std::string disk = folder + "\\" + c.name;
     FILE* file = fopen(disk.c_str(), "wb");
     fwrite(c.bytes->data, 1, c.bytes->size, file);
     fclose(file);
     std::string engine = std::string("res://") + c.name;
-    double direct = BestSeconds([&] { return c.direct(disk); }, c.count);
-    double loader = BestSeconds([&] { return ThroughLoader(engine); }, c.count);
-    if (direct <= 0 || loader <= 0) {
+    std::vector<uint8_t> held = ReadFileBytes(disk);
+    const bool is_png = c.direct == DirectPng;
+    Best direct, loader, lib_memory, ours_memory;
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round) {
+      ok = Round([&] { return c.direct(disk); }, c.count, &direct) &&
+           Round([&] { return ThroughLoader(engine); }, c.count, &loader) &&
+           Round([&] { return is_png ? DirectPngBytes(held.data(), held.size())
+                                     : DirectJpegBytes(held.data(), held.size()); },
+                 c.count, &lib_memory) &&
+           Round(
+               [&] {
+                 Bitmap bitmap = {};
+                 bool decoded = KDI_DecodeImageMemory(&bitmap, c.name, held.data(), held.size(), 1, false);
+                 KDI_FreePixels(bitmap.pixels);
+                 return decoded;
+               },
+               c.count, &ours_memory);
+    }
+    if (!ok) {
       printf("%s: decoding failed\n", c.name);
       continue;
     }
-    double file_read = BestSeconds([&] { return !ReadFileBytes(disk).empty(); }, c.count);
-    std::vector<uint8_t> held = ReadFileBytes(disk);
-    double ours_memory = BestSeconds(
-        [&] {
-          Bitmap bitmap = {};
-          bool ok = KDI_DecodeImageMemory(&bitmap, c.name, held.data(), held.size(), 1, false);
-          KDI_FreePixels(bitmap.pixels);
-          return ok;
-        },
-        c.count);
-    double lib_memory = direct - file_read;
-    double megapixels = double(size) * size / 1e6;
-    printf("%-10s %9zu %12.1f %12.1f %7.3f %14.1f %14.1f %7.3f\n", c.name, c.bytes->size,
-           megapixels / direct, megapixels / loader, direct / loader, megapixels / lib_memory,
-           megapixels / ours_memory, lib_memory / ours_memory);
+    auto figures = [&](const char* what, double Best::*field) {
+      printf("%-10s %9zu  %8.1f %8.1f %7.3f %10s  %8.1f %8.1f %7.3f   (%s)\n", c.name, c.bytes->size,
+             megapixels / (direct.*field), megapixels / (loader.*field), (direct.*field) / (loader.*field), "",
+             megapixels / (lib_memory.*field), megapixels / (ours_memory.*field),
+             (lib_memory.*field) / (ours_memory.*field), what);
+    };
+    figures("CPU", &Best::cpu);
+    figures("wall", &Best::wall);
     DeleteFileA(disk.c_str());
   }
   RemoveDirectoryA(folder.c_str());

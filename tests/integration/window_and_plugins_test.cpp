@@ -164,8 +164,9 @@ TEST(WindowAndPlugins, UnusableInputAndSoundLibrariesAreFreed) {
   EXPECT_TRUE(Has(log, "[FATAL] SoundImp Library, GetInterface failed."));
   EXPECT_TRUE(Has(log, "No Sound Implementation available."));
   EXPECT_FALSE(Has(log, "Unloading SoundImp Library.")) << "nothing was kept to unload";
-  // The diagnostics provider answers on this system.
-  EXPECT_TRUE(Has(log, "DirectX 9.0c installed (90003)"));
+  // The system libraries' versions already show what gfx_d3d8 needs (d3d9.dll: 9.0), so the slow
+  // diagnostics provider is not asked.
+  EXPECT_TRUE(Has(log, "DirectX 9.0 installed (90000)"));
   EXPECT_FALSE(Has(log, "DirectX version not supported."));
   // A library whose export gives no interface is freed at once.
   EXPECT_TRUE(Has(folder.ReadFile("input_record.txt"), "GetInterface\n# scripted failure of GetInterface call 1\nUnload"))
