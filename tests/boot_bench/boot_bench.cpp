@@ -135,5 +135,10 @@ int main(int argc, char** argv) {
          Median(host_steps["drawn"]));
   printf("  the host adds %.1f ms: %.2f of the minimal program's time (aim: below 0.5)\n", boot - base,
          (boot - base) / base);
+  // The game's own OnInit (its loading) and first OnDraw run inside that time; without them:
+  const double program = Median(host_steps["ready"]) - Median(host_steps["init"]) + Median(host_steps["drawn"]) -
+                         Median(host_steps["draw"]);
+  printf("  without the game's OnInit and first OnDraw (%.1f ms): the host adds %.1f ms, %.2f of the minimal's\n",
+         program, boot - program - base, (boot - program - base) / base);
   return 0;
 }
