@@ -143,6 +143,14 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/boot_bench/boot_bench.cpp)
   add_dependencies(kalde_boot_bench kalde_boot_minimal kalde_host gfx_d3d8 prog_boot_probe)
 endif()
 
+# The soak run (./kalde soak): the soak game on the real host and plug-ins for minutes; on demand.
+file(GLOB KALDE_SOAK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/soak/*.cpp)
+if(KALDE_SOAK_SOURCES)
+  add_executable(kalde_soak ${KALDE_SOAK_SOURCES})
+  target_link_libraries(kalde_soak PRIVATE kalde_hostlib kalde_test_harness shell32)
+  add_dependencies(kalde_soak kalde_host gfx_d3d8 snd_std prog_soak)
+endif()
+
 # The sound plug-in's benchmark: mixing cost and Ogg decode speed against libvorbisfile; run on demand.
 file(GLOB KALDE_SND_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/snd_bench/*.cpp)
 if(KALDE_SND_BENCH_SOURCES)
