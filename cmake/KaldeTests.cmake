@@ -192,3 +192,15 @@ kalde_host_bench(kalde_draw_bench draw_bench gfx_d3d8)
 kalde_host_bench(kalde_bitmap_bench bitmap_bench gfx_recording)
 # Text layout: PrintText against the same glyph quads through DrawRawQuad on gfx_d3d8.
 kalde_host_bench(kalde_text_bench text_bench gfx_d3d8)
+
+# The game maker's kit: a game made from the template, built by its own CMake project for both
+# targets and run here (template_game_test.cpp); the guide's snippets match their sources; the SDK
+# archive holds what it lists and its headers compile alone and keep their MSVC layouts.
+file(GLOB KALDE_KIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/kit/*.cpp)
+if(KALDE_KIT_TEST_SOURCES)
+  add_executable(kalde_kit_tests ${KALDE_KIT_TEST_SOURCES})
+  target_link_libraries(kalde_kit_tests PRIVATE kalde_test_harness gtest_main)
+  add_dependencies(kalde_kit_tests kalde_host gfx_d3d8 kalde_template_res)
+  add_test(NAME kit COMMAND bash ${CMAKE_SOURCE_DIR}/tests/kit/kit_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(kit PROPERTIES TIMEOUT 300 ENVIRONMENT "KALDE_TEST_POPUP_ANSWER=ok")
+endif()

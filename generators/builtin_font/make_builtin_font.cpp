@@ -4,6 +4,7 @@
 //
 // Built and run on the build machine (not a target program):
 //   make_builtin_font FONT.ttf PIXEL_SIZE OUTPUT.cpp
+// An OUTPUT ending in ".mft" gets the font file itself (the new-game template's font).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -74,15 +75,22 @@ int main(int argc, char** argv) {
   ByteBuffer file{};
   const char* problem = nullptr;
   if (!KDI_WriteFontFile(&font, false, &file, &problem)) return Fail(problem);
-  FILE* out = fopen(argv[3], "w");
+  size_t output_length = strlen(argv[3]);
+  bool font_file = output_length > 4 && strcmp(argv[3] + output_length - 4, ".mft") == 0;
+  FILE* out = fopen(argv[3], font_file ? "wb" : "w");
   if (!out) return Fail("the output cannot be written");
-  fprintf(out, "// Generated at build time from %s at %d pixels. Do not edit.\n", strrchr(argv[1], '/') ? strrchr(argv[1], '/') + 1 : argv[1], pixel_size);
-  fprintf(out, "#include \"font/builtin_font_data.h\"\n\n");
-  fprintf(out, "const size_t kBuiltInFontFileSize = %zu;\n", file.size);
-  fprintf(out, "const uint8_t kBuiltInFontFile[] = {");
-  for (size_t i = 0; i < file.size; ++i) fprintf(out, "%s%u,", i % 24 ? "" : "\n", unsigned(file.data[i]));
-  fprintf(out, "\n};\n");
-  bool written = fclose(out) == 0;
+  bool written = true;
+  if (font_file) {
+    written = fwrite(file.data, 1, file.size, out) == file.size;
+  } else {
+    fprintf(out, "// Generated at build time from %s at %d pixels. Do not edit.\n", strrchr(argv[1], '/') ? strrchr(argv[1], '/') + 1 : argv[1], pixel_size);
+    fprintf(out, "#include \"font/builtin_font_data.h\"\n\n");
+    fprintf(out, "const size_t kBuiltInFontFileSize = %zu;\n", file.size);
+    fprintf(out, "const uint8_t kBuiltInFontFile[] = {");
+    for (size_t i = 0; i < file.size; ++i) fprintf(out, "%s%u,", i % 24 ? "" : "\n", unsigned(file.data[i]));
+    fprintf(out, "\n};\n");
+  }
+  written = fclose(out) == 0 && written;
   KDI_ByteBufferFree(&file);
   KDI_FreeGlyphTable(font.glyphs, font.glyph_count);
   FT_Done_Face(face);

@@ -2,11 +2,12 @@
 # Checks the contract under the object conventions that separately built programs and plug-ins may
 # use: clang targeting the MSVC ABI (32- and 64-bit, C and C++) must accept the same layout asserts as
 # mingw, and the plug-in interface tables (MSVC and GNU conventions) must hold every operation in the
-# slot written beside it in the headers. Usage: check_msvc_layout.sh SOURCE_DIR
+# slot written beside it in the headers. Usage: check_msvc_layout.sh SOURCE_DIR [INCLUDE_DIR]
+# INCLUDE_DIR checks another copy of the headers (an SDK's) against the source tree's asserts.
 set -u
 
-src_dir=${1:?usage: check_msvc_layout.sh SOURCE_DIR}
-include_dir=$src_dir/src/include
+src_dir=${1:?usage: check_msvc_layout.sh SOURCE_DIR [INCLUDE_DIR]}
+include_dir=${2:-$src_dir/src/include}
 contracts=$src_dir/tests/contracts
 clang_bin=${CLANG:-}
 if [ -z "$clang_bin" ]; then

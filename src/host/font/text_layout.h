@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "font/text_codes.h"
+#include "kalde/render.h"
 #include "kalde/resources.h"
 
 // Lines beyond these counts are neither drawn nor measured.
@@ -44,14 +45,6 @@ struct TextWalkSink {
   void (*scale)(void* user, float factor);
   // An inline bitmap centred at (x, y) with scale S / font scale.
   void (*inline_bitmap)(void* user, void* bitmap, const TextCode& code, float x, float y, float scale);
-};
-
-// Alignment flags (SetTextFlags).
-enum {
-  KD_TEXT_RIGHT = 1,
-  KD_TEXT_BOTTOM = 2,
-  KD_TEXT_MIDDLE = 4,
-  KD_TEXT_CENTER = 8
 };
 
 // Walks the lines: each starts at -width (flag 1), -width / 2 (flag 8) or 0, and the block's top

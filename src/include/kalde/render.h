@@ -28,6 +28,15 @@ enum { KD_PIXEL_ORDER_RGBA = 0, KD_PIXEL_ORDER_BGRA = 1 };
 /* SetBlendMode modes. */
 enum { BLEND_ALPHA = 0, BLEND_ADD = 1, BLEND_NONE = 2, BLEND_MULTIPLY = 3, BLEND_MULTIPLY_ADD = 4 };
 
+/* SetTextFlags alignment bits. Without any, lines start at x and the first line's top is at y.
+ * KD_TEXT_CENTER is used when KD_TEXT_RIGHT is clear, KD_TEXT_MIDDLE when KD_TEXT_BOTTOM is clear. */
+enum {
+  KD_TEXT_RIGHT = 1,  /* lines end at x */
+  KD_TEXT_BOTTOM = 2, /* the block ends at y */
+  KD_TEXT_MIDDLE = 4, /* the block is centred on y */
+  KD_TEXT_CENTER = 8  /* lines are centred on x */
+};
+
 /* SetFilterMode modes. */
 enum { FILTER_POINT = 0, FILTER_LINEAR = 1 };
 

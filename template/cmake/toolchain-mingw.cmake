@@ -1,0 +1,11 @@
+# The mingw-w64 cross compilers for GAME_TRIPLE: Debian names them with -posix, other systems
+# without.
+set(CMAKE_SYSTEM_NAME Windows)
+find_program(GAME_CC NAMES ${GAME_TRIPLE}-gcc-posix ${GAME_TRIPLE}-gcc REQUIRED)
+find_program(GAME_CXX NAMES ${GAME_TRIPLE}-g++-posix ${GAME_TRIPLE}-g++ REQUIRED)
+set(CMAKE_C_COMPILER ${GAME_CC})
+set(CMAKE_CXX_COMPILER ${GAME_CXX})
+set(CMAKE_FIND_ROOT_PATH /usr/${GAME_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

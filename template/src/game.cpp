@@ -1,0 +1,85 @@
+// @TITLE@: a sprite that sways in the middle of the window, a greeting in the game's own font
+// below it, and a hint in the engine's built-in font. Escape quits.
+//
+// The host loads this library (prog.dll), calls KD_GetProgramInterface once to learn who the game
+// is and which functions to call, then calls OnInit, OnUpdate and OnDraw every frame, OnEvent for
+// input, and OnExit at the end. Everything the game asks of the engine goes through the kd table.
+#include <kalde/kalde.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+ProgramInterface* g_program = nullptr;
+KdTable* kd = nullptr;  // the engine's operations, handed over by the host
+
+Bitmap* g_hero = nullptr;  // res/sprites/hero.png
+Font* g_title = nullptr;   // res/fonts/title.mft
+Font* g_small = nullptr;   // the engine's built-in font
+float g_seconds = 0.0f;
+
+kd_bool OnInit() {
+  kd = g_program->kd;
+  // Names are relative to the resource folder; the extension may be left out for pictures.
+  // Each load counts one reference, given back in OnExit.
+  g_hero = kd->KD_LoadBitmap("sprites/hero", CACHE_GPUMEM);
+  g_title = kd->LoadFont("fonts/title.mft");
+  g_small = kd->GetFont("!BUILTIN_FONT");  // the engine's own: never counted, never released
+  if (!g_hero || !g_title) kd->PrintEx(KD_LOG_ERROR, "@TITLE@: a resource is missing");
+  return 1;
+}
+
+void OnExit() {
+  // Give back what OnInit took; the host reports anything still held when the game ends.
+  if (g_hero) kd->ReleaseBitmap(g_hero);
+  if (g_title) kd->ReleaseFont(g_title);
+}
+
+void OnUpdate(float elapsed_seconds) { g_seconds += elapsed_seconds; }
+
+void OnDraw(float) {
+  const float width = static_cast<float>(g_program->parameters.width);
+  const float height = static_cast<float>(g_program->parameters.height);
+  const float centre_x = width * 0.5f;
+  const float centre_y = height * 0.5f;
+
+  kd->Clear(0.08f, 0.1f, 0.18f);
+  kd->SetColor(1, 1, 1);
+  kd->SetAlpha(1);
+  // Turned about its centre and drawn three times its size.
+  if (g_hero) kd->DrawBitmapRotated(g_hero, centre_x, centre_y, 0.15f * std::sin(g_seconds * 2.0f), 3.0f);
+
+  kd->SetTextFlags(KD_TEXT_CENTER);
+  if (g_title) kd->PrintText(g_title, centre_x, centre_y + 110.0f, "Hello from @TITLE@!");
+  kd->SetColor(0.7f, 0.75f, 0.85f);
+  if (g_small) kd->PrintText(g_small, centre_x, height - 30.0f, "Escape quits");
+  kd->SetTextFlags(0);
+}
+
+int32_t OnEvent(ProgramEvent event) {
+  if (event.type == KD_EVENT_KEY_DOWN && event.input.index == 27) kd->Quit();  // Escape
+  return 0;
+}
+
+}  // namespace
+
+// The one export the host looks for. It fills the host's record and answers non-zero.
+extern "C" __declspec(dllexport) kd_bool KD_GetProgramInterface(ProgramInterface* program, int32_t) {
+  g_program = program;
+  program->interface_version = KD_INTERFACE_VERSION;
+  strncpy(program->id, "@ID@", sizeof program->id - 1);
+  strncpy(program->title, "@TITLE@", sizeof program->title - 1);
+  strncpy(program->version, "1.0.0", sizeof program->version - 1);
+  strncpy(program->developer_name, "@DEVELOPER@", sizeof program->developer_name - 1);
+  program->parameters.width = 800;
+  program->parameters.height = 600;
+  program->parameters.windowed = 1;
+  program->parameters.reference_counting = 1;
+  program->OnInit = OnInit;
+  program->OnExit = OnExit;
+  program->OnUpdate = OnUpdate;
+  program->OnDraw = OnDraw;
+  program->OnEvent = OnEvent;
+  return 1;
+}

@@ -1,0 +1,77 @@
+#!/bin/bash
+# The game maker's kit end to end:
+#  1. a game made from the template (and the refusals of the maker) builds with its own CMake
+#     project for win64 and win32, without compiler runtime DLLs, and runs: its first frame shows
+#     the sprite and the text (template_game_test.cpp);
+#  2. the guide's snippets are the compiled examples (the build compiles docs/examples itself);
+#  3. the SDK archive holds the runtime and tools of both targets, the headers, the guide and the
+#     template, and its headers compile alone and keep their MSVC layouts.
+# Usage: kit_test.sh BUILD_DIR (build/win64; build/win32 beside it must be built too)
+set -u
+build=$(cd "${1:?usage: kit_test.sh BUILD_DIR}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+art=$build/generated/template_res
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+check() { # label command...
+  local label=$1; shift
+  if "$@" >"$work/out" 2>&1; then echo "ok   $label"; else echo "FAIL $label"; cat "$work/out"; failed=$((failed + 1)); fi
+}
+refuses() { ! "$@"; }
+
+# 1. The template.
+game=$work/kit_game
+check "new game" "$root/scripts/new-game.sh" "$art" "$game" "Kit Game 1.0"
+check "id and title filled in" grep -q 'program_id="kit_game_1_0" name="Kit Game 1.0"' "$game/res/prog.xml"
+check "no placeholder left" refuses grep -rq '@[A-Z]*@' "$game"
+check "headers copied" cmp "$root/src/include/kalde/kalde.h" "$game/include/kalde/kalde.h"
+check "refuses a folder in use" refuses "$root/scripts/new-game.sh" "$art" "$game"
+i=0
+for title in 'Quote"s' 'a<b' 'back\slash' 'semi;colon'; do
+  i=$((i + 1))
+  check "refuses the title $title" refuses "$root/scripts/new-game.sh" "$art" "$work/bad$i" "$title"
+done
+for target in win64 win32; do
+  case $target in win64) triple=x86_64-w64-mingw32 ;; win32) triple=i686-w64-mingw32 ;; esac
+  check "template builds for $target" bash -c "cd '$game' && cmake --preset $target && cmake --build --preset $target"
+  check "$target game folder" test -f "$game/build/$target/game/prog.dll" -a -f "$game/build/$target/game/sprites/hero.png"
+  check "$target prog.dll exports its interface" bash -c "$triple-objdump -p '$game/build/$target/prog.dll' | grep -q KD_GetProgramInterface"
+  check "$target needs no runtime DLL" bash "$root/tests/contracts/check_static_runtime.sh" "$game/build/$target" "$triple-objdump"
+done
+check "template game runs" bash -c "cd '$build/bin' && KALDE_KIT_GAME='$game/build/win64/game' KALDE_KIT_TITLE='Kit Game 1.0' \
+  '$root/scripts/wine-run' ./kalde_kit_tests.exe --gtest_brief=1"
+
+# 2. The guide.
+check "guide snippets match docs/examples" "$root/scripts/guide-examples.sh" --check
+
+# 3. The SDK.
+sdk_zip=$work/kalde-sdk.zip
+check "sdk packs" "$root/scripts/make-sdk.sh" "$sdk_zip"
+(cd "$work" && cmake -E tar xf "$sdk_zip")
+sdk=$work/kalde-sdk
+listed=(README.md docs/guide.md docs/examples template/CMakeLists.txt template/CMakePresets.json
+  template/src/game.cpp template/res/prog.xml template/res/sprites/hero.png template/res/fonts/title.mft
+  template/include/kalde/kalde.h)
+for header in "$root"/src/include/kalde/*.h; do listed+=("include/kalde/$(basename "$header")"); done
+for target in win64 win32; do
+  for file in kalde_host.exe gfx_d3d8.dll snd_std.dll snd_dev.dll; do listed+=("bin/$target/$file"); done
+  for tool in "$root"/tools/*/; do listed+=("bin/$target/$(basename "$tool").exe"); done
+done
+for file in "${listed[@]}"; do check "sdk holds $file" test -e "$sdk/$file"; done
+check "sdk template is a made game" grep -q 'name="My Game"' "$sdk/template/res/prog.xml"
+check "sdk win32 host is 32-bit" bash -c "i686-w64-mingw32-objdump -f '$sdk/bin/win32/kalde_host.exe' | grep -q pei-i386"
+clang_bin=$(command -v clang || true)
+for header in "$sdk"/include/kalde/*.h; do
+  name=$(basename "$header")
+  for target in i686-pc-windows-msvc x86_64-pc-windows-msvc; do
+    for lang in c c++; do
+      check "sdk $name alone, $target $lang" bash -c "printf '#include <kalde/$name>\n' | '$clang_bin' --target=$target \
+        -ffreestanding -fsyntax-only -Werror -Wall -Wextra -pedantic -x $lang -I'$sdk/include' -"
+    done
+  done
+done
+check "sdk headers keep the MSVC layouts" bash "$root/tests/contracts/check_msvc_layout.sh" "$root" "$sdk/include"
+
+echo "kit: $failed failed"
+[ "$failed" -eq 0 ]
