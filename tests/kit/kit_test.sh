@@ -16,7 +16,11 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 check() { # label command...
   local label=$1; shift
-  if "$@" >"$work/out" 2>&1; then echo "ok   $label"; else echo "FAIL $label"; cat "$work/out"; failed=$((failed + 1)); fi
+  if "$@" >"$work/out" 2>&1; then echo "ok   $label"; return 0; fi
+  echo "FAIL $label"
+  cat "$work/out"
+  failed=$((failed + 1))
+  return 1
 }
 refuses() { ! "$@"; }
 
@@ -39,15 +43,20 @@ for target in win64 win32; do
   check "$target prog.dll exports its interface" bash -c "$triple-objdump -p '$game/build/$target/prog.dll' | grep -q KD_GetProgramInterface"
   check "$target needs no runtime DLL" bash "$root/tests/contracts/check_static_runtime.sh" "$game/build/$target" "$triple-objdump"
 done
+# The case skips without its variables: insist that it ran.
 check "template game runs" bash -c "cd '$build/bin' && KALDE_KIT_GAME='$game/build/win64/game' KALDE_KIT_TITLE='Kit Game 1.0' \
-  '$root/scripts/wine-run' ./kalde_kit_tests.exe --gtest_brief=1"
+  '$root/scripts/wine-run' ./kalde_kit_tests.exe >'$work/game.out' 2>&1; status=\$?; grep -v ALSA '$work/game.out'; \
+  [ \$status -eq 0 ] && grep -q '^\[       OK \] TemplateGame' '$work/game.out'"
 
 # 2. The guide.
 check "guide snippets match docs/examples" "$root/scripts/guide-examples.sh" --check
 
 # 3. The SDK.
 sdk_zip=$work/kalde-sdk.zip
-check "sdk packs" "$root/scripts/make-sdk.sh" "$sdk_zip"
+if ! check "sdk packs" "$root/scripts/make-sdk.sh" "$sdk_zip"; then
+  echo "kit: $failed failed"
+  exit 1
+fi
 (cd "$work" && cmake -E tar xf "$sdk_zip")
 sdk=$work/kalde-sdk
 listed=(README.md docs/guide.md docs/examples template/CMakeLists.txt template/CMakePresets.json
