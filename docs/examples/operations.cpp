@@ -160,12 +160,13 @@ int32_t OnEventRedraw(ProgramEvent event) {
 void Text(float score) {
   // guide:begin text
   Font* font = kd->LoadFont("fonts/ui.mft");     // or GetFont("!BUILTIN_FONT"), always there
+  kd->SetTextWidth(0);                           // no wrapping: set a width before the first text
   kd->SetTextFlags(KD_TEXT_RIGHT);               // lines end at x
   kd->PrintText(font, 780, 10, "Score %.0f", score);
   kd->SetTextFlags(KD_TEXT_CENTER | KD_TEXT_MIDDLE);
   kd->SetTextWidth(300);                         // wrap at 300 pixels
   kd->PrintText(font, 400, 300, "Press |#FFD040|Space|#FFFFFF| to jump over the gap");
-  kd->SetTextWidth(10000);
+  kd->SetTextWidth(0);
   kd->SetTextTransform(2, 2, 0);                 // twice the size, not turned
   float width = kd->GetTextWidth(font, "GAME OVER");
   kd->SetTextTransform(1, 1, 0);

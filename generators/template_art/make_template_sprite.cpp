@@ -42,6 +42,9 @@ Rgba Pixel(float x, float y) {
   float shade = 1.0f - 0.35f * std::fmin(1.0f, light);
   p = Over(p, {0.94f * shade, 0.63f * shade, 0.19f * shade, 1}, Inside(d, kRadius - kOutline));
   p = Over(p, {1, 0.9f, 0.6f, 0.8f}, Inside(std::hypot(x - c + 12, y - c + 14), 4.0f));  // gloss
+  // A smile: the lower part of a thin ring below the eyes.
+  float smile = std::fabs(std::hypot(x - c, y - (c + 1)) - 12.0f);
+  if (y > c + 7) p = Over(p, {0.35f, 0.16f, 0.05f, 1}, Inside(smile, 1.2f));
   for (float eye_x : {c - 9.0f, c + 9.0f}) {
     p = Over(p, {1, 1, 1, 1}, Inside(std::hypot(x - eye_x, y - (c - 8)), 5.5f));
     p = Over(p, {0.1f, 0.08f, 0.1f, 1}, Inside(std::hypot(x - eye_x - 1.5f, y - (c - 7)), 2.8f));

@@ -50,6 +50,7 @@ void OnDraw(float) {
   // Turned about its centre and drawn three times its size.
   if (g_hero) kd->DrawBitmapRotated(g_hero, centre_x, centre_y, 0.15f * std::sin(g_seconds * 2.0f), 3.0f);
 
+  kd->SetTextWidth(0);  // no wrapping (the box starts 0 wide: a word per line)
   kd->SetTextFlags(KD_TEXT_CENTER);
   if (g_title) kd->PrintText(g_title, centre_x, centre_y + 110.0f, "Hello from @TITLE@!");
   kd->SetColor(0.7f, 0.75f, 0.85f);
