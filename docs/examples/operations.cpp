@@ -211,4 +211,29 @@ void Extensions() {
   // guide:end
 }
 
+void Window(ProgramInterface* program) {
+  // guide:begin window
+  kd->SetCursor("FINGER_POINT");                 // also ARROW, IBEAM, WAIT, SAMPLE_PIPET
+  ProgramParameters wanted = program->parameters;
+  wanted.windowed = !wanted.windowed;            // switch between window and full screen
+  if (!kd->RequestDisplayChange(wanted))         // applied after this frame, when the size is usable
+    kd->PrintEx(KD_LOG_WARNING, "Display mode %dx%d is not available", wanted.width, wanted.height);
+  // guide:end
+}
+
+void Shaders(Bitmap* normals, Bitmap* colours) {
+  // guide:begin shaders
+  // gfx_d3d8's lighting shader: stage 0 holds a normal map, stage 1 the colours, parameters 0-2
+  // the light's direction. The drawn bitmap gives the quad's size and texture coordinates.
+  Shader* lit = kd->shaders->GetShader("!DOT3_DIRECTIONAL");
+  const float light[3] = {0.4f, -0.6f, 0.7f};
+  for (int32_t i = 0; i < 3; ++i) kd->shaders->SetShaderParameter(lit, i, &light[i]);
+  kd->shaders->SelectShader(lit);
+  kd->shaders->SetShaderTexture(0, normals);
+  kd->shaders->SetShaderTexture(1, colours);
+  kd->shaders->DrawBitmapShaded(colours, 400, 300, 0.0f, 1.0f);
+  kd->shaders->SelectShader(kd->shaders->GetShader("plain"));  // any other name draws plainly
+  // guide:end
+}
+
 }  // namespace guide
