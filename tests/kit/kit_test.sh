@@ -38,12 +38,15 @@ for title in 'Quote"s' 'a<b' 'back\slash' 'semi;colon'; do
 done
 for target in win64 win32; do
   case $target in win64) triple=x86_64-w64-mingw32 ;; win32) triple=i686-w64-mingw32 ;; esac
-  check "template builds for $target" bash -c "cd '$game' && cmake --preset $target && cmake --build --preset $target"
+  # win64 as from an SDK: the host and its plug-ins join the game folder.
+  host_dir=; [ $target = win64 ] && host_dir=-DKALDE_HOST_DIR=$build/bin
+  check "template builds for $target" bash -c "cd '$game' && cmake --preset $target $host_dir && cmake --build --preset $target"
   check "$target game folder" test -f "$game/build/$target/game/prog.dll" -a -f "$game/build/$target/game/sprites/hero.png"
   check "$target prog.dll exports its interface" bash -c "$triple-objdump -p '$game/build/$target/prog.dll' | grep -q KD_GetProgramInterface"
   check "$target needs no runtime DLL" bash "$root/tests/contracts/check_static_runtime.sh" "$game/build/$target" "$triple-objdump"
 done
 # The case skips without its variables: insist that it ran.
+check "host beside the win64 game" test -f "$game/build/win64/game/kalde_host.exe" -a -f "$game/build/win64/game/gfx_d3d8.dll"
 check "template game runs" bash -c "cd '$build/bin' && KALDE_KIT_GAME='$game/build/win64/game' KALDE_KIT_TITLE='Kit Game 1.0' \
   '$root/scripts/wine-run' ./kalde_kit_tests.exe >'$work/game.out' 2>&1; status=\$?; grep -v ALSA '$work/game.out'; \
   [ \$status -eq 0 ] && grep -q '^\[       OK \] TemplateGame' '$work/game.out'"

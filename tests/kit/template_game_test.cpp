@@ -74,7 +74,8 @@ TEST(TemplateGame, FirstFrameShowsTheSpriteAndItsText) {
   ASSERT_TRUE(game.AddBinary("kalde_host.exe"));
   ASSERT_TRUE(game.AddBinary("gfx_d3d8.dll"));
   std::error_code error;
-  std::filesystem::copy(folder, game.Path(), std::filesystem::copy_options::recursive, error);
+  std::filesystem::copy(folder, game.Path(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
   ASSERT_FALSE(error) << error.message();
   ASSERT_TRUE(game.Exists("prog.dll"));
 
