@@ -24,15 +24,35 @@ int32_t FrameInterval() {
   return program ? program->parameters.frame_interval : 8;
 }
 
-// Sleeps in 1 ms steps until 2 ms before the frame is due, then spins for the rest. The interval
-// is read on every pass, so a change takes effect at once. Returns the clock at the frame start.
-uint32_t WaitForFrame(uint32_t last) {
+// Frame starts are timed on the high-resolution counter: the millisecond clock alone would let each
+// start drift by up to a millisecond either way of its time, which a game sees as uneven motion.
+struct FrameClock {
+  int64_t frequency = 0;
+  int64_t last = 0;  // counter at the start of the previous frame
+};
+
+int64_t Counter() {
+  LARGE_INTEGER value;
+  QueryPerformanceCounter(&value);
+  return value.QuadPart;
+}
+
+// Sleeps in 1 ms steps until 2 ms before the frame is due, then spins for the rest, yielding the
+// processor so that the renderer's own threads keep running. The interval is read on every pass,
+// so a change takes effect at once. Returns the whole milliseconds since the previous frame start.
+int32_t WaitForFrame(FrameClock& clock) {
   for (;;) {
-    uint32_t now = KDI_Milliseconds();
-    int32_t waited = static_cast<int32_t>(now - last);
-    int32_t interval = FrameInterval();
-    if (waited < interval - 2) Sleep(1);
-    if (waited >= interval) return now;
+    int64_t now = Counter();
+    int64_t waited_us = (now - clock.last) * 1000000 / clock.frequency;
+    int64_t interval_us = static_cast<int64_t>(FrameInterval()) * 1000;
+    if (waited_us < interval_us - 2000) {
+      Sleep(1);
+    } else if (waited_us >= interval_us) {
+      clock.last = now;
+      return static_cast<int32_t>(waited_us / 1000);
+    } else {
+      SwitchToThread();
+    }
   }
 }
 
@@ -49,13 +69,16 @@ int KDI_MainLoop(void* instance) {
   if (g_program && g_program->parameters.multi_input) g_core.raw_mouse_input = KDI_StartRawMouseInput() ? 1 : 0;
 
   // The time of the frame itself and of the inactive sleep counts toward the next interval.
-  uint32_t last = KDI_Milliseconds();
+  FrameClock clock;
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  clock.frequency = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
+  clock.last = Counter();
   do {
     PumpMessages();
-    uint32_t now = WaitForFrame(last);
-    KDI_Frame(now - last);
+    int32_t elapsed_ms = WaitForFrame(clock);
+    KDI_Frame(elapsed_ms);
     if (!g_core.window_active) Sleep(15);
-    last = now;
   } while (!g_core.quit);
 
   KDI_CoreShutdown();
