@@ -32,8 +32,7 @@ TEST_F(FakeDeviceTest, SixtyFiveQuadsGoAsOneDrawOfSixtyFourAndOneOfOne) {
   EXPECT_EQ(4u, world.draws[1].vertex_count);
   EXPECT_EQ(2u, world.draws[1].primitive_count);
   EXPECT_EQ(64.0f, world.draws[1].vertices[0].x);
-  EXPECT_EQ(1, world.scenes);  // one scene, closed by the flush
-  EXPECT_FALSE(world.in_scene);
+  EXPECT_EQ(2, world.scenes);  // every draw in a scene of its own
   EXPECT_EQ(0, world.Count("DrawOutsideScene"));
   renderer.Flush();
   EXPECT_EQ(2u, world.draws.size());  // nothing left to draw
@@ -62,38 +61,6 @@ TEST_F(FakeDeviceTest, TextureChangesSplitTheBatch) {
   EXPECT_EQ(4u, world.draws[0].primitive_count);
   EXPECT_EQ(nullptr, world.draws[1].texture);
   EXPECT_EQ(1, world.Count("SetTexture"));  // a was still bound
-}
-
-// A frame's draws share one scene, whatever changes between them; the scene ends before the
-// render target changes and before the frame is presented.
-TEST_F(FakeDeviceTest, DrawsShareOneSceneUntilTheTargetChangesOrTheFramePresents) {
-  Open();
-  Bitmap* a = Uploaded("a", 16, 16);
-  Bitmap* b = Uploaded("b", 16, 16);
-  Bitmap* target = host.AddBitmap("target", 64, 64, 0);
-  ASSERT_TRUE(renderer.CreateRenderTarget(target));
-  world.Forget();
-  DrawQuad(a);
-  DrawQuad(b);
-  renderer.SetBlendMode(BLEND_ADD);
-  renderer.DrawLine(0, 0, 10, 10);
-  const RenderVertex triangle[3] = {};
-  const uint16_t indices[3] = {0, 1, 2};
-  renderer.DrawIndexedTriangles(a, triangle, 3, indices, 3);
-  ASSERT_TRUE(renderer.SetRenderTarget(target));
-  DrawQuad(a);
-  ASSERT_TRUE(renderer.SetRenderTarget(nullptr));
-  renderer.EndFrame();
-  EXPECT_EQ(5u, world.draws.size());
-  EXPECT_EQ(0, world.Count("DrawOutsideScene"));
-  EXPECT_EQ(2, world.scenes);
-  std::vector<std::string> scene_calls;
-  for (const std::string& call : world.calls)
-    if (call == "BeginScene" || call == "EndScene" || call == "SetRenderTarget" || call == "Present")
-      scene_calls.push_back(call);
-  const std::vector<std::string> expected = {"BeginScene", "EndScene", "SetRenderTarget", "BeginScene",
-                                             "EndScene",   "SetRenderTarget", "Present"};
-  EXPECT_EQ(expected, scene_calls);
 }
 
 TEST_F(FakeDeviceTest, BlendModesFlushFirstAndSetTheirFactors) {
@@ -149,7 +116,7 @@ TEST_F(FakeDeviceTest, ClearUsesTruncatedChannelsAndDrawsPendingQuadsFirst) {
   EXPECT_EQ(0xFFFF7F00u, world.clears[0].colour);
   EXPECT_EQ(static_cast<DWORD>(D3DCLEAR_TARGET), world.clears[0].flags);
   EXPECT_EQ(1.0f, world.clears[0].z);
-  const std::vector<std::string> expected = {"BeginScene", "Draw", "Clear"};
+  const std::vector<std::string> expected = {"BeginScene", "Draw", "EndScene", "Clear"};
   EXPECT_EQ(expected, world.calls);
   renderer.ClearDepth(0.25f);
   EXPECT_EQ(static_cast<DWORD>(D3DCLEAR_ZBUFFER), world.clears[1].flags);

@@ -71,7 +71,6 @@ void RendImpD3D8::ForgetDrawingState() {
   // Direct3D drops its texture bindings with the device or a reset; a cache that still named them
   // would skip binding a new texture created at a reused address.
   batch_count_ = 0;
-  in_scene_ = false;
   for (IDirect3DBaseTexture8*& texture : stage_textures_) texture = nullptr;
   clip_empty_ = false;
 }
@@ -245,7 +244,6 @@ void RendImpD3D8::ReleaseReporting(IUnknown* object, const char* what) const {
 }
 
 void RendImpD3D8::ReleaseDevice() {
-  LeaveScene();  // a shutdown in the middle of a frame
   if (back_buffer_) ReleaseReporting(back_buffer_, "RT Surface");
   back_buffer_ = nullptr;
   device_ok_ = false;

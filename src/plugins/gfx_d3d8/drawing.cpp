@@ -1,8 +1,5 @@
 // Drawing: quads wait in a batch of up to 64 that share one stage-0 texture and go to the device in
 // one indexed draw from client memory; lines, triangle lists and shader quads are drawn at once.
-// Draws go into one scene that stays open until the frame is presented, the render target changes
-// or the host asks for a flush: ending a scene makes the driver hand its queued commands on, which
-// with a scene per draw happened at every texture change between two sprites.
 #include <string.h>
 
 #include "gfx_d3d8/rendimp_d3d8.h"
@@ -29,42 +26,27 @@ static_assert(sizeof(RenderVertex) == 24, "the device reads 24-byte vertices");
 
 }  // namespace
 
-bool RendImpD3D8::EnterScene() {
-  if (in_scene_) return true;
-  // BeginScene fails while the device is lost: whatever was to be drawn is dropped.
-  if (FAILED(device_->BeginScene())) return false;
-  in_scene_ = true;
-  return true;
-}
-
-void RendImpD3D8::LeaveScene() {
-  if (in_scene_ && device_) device_->EndScene();
-  in_scene_ = false;
-}
-
-void RendImpD3D8::DrawBatch() {
+void RendImpD3D8::Flush() {
   const int32_t quads = batch_count_;
   batch_count_ = 0;
-  if (quads == 0 || !device_ok_ || !device_ || !EnterScene()) return;
+  if (quads == 0 || !device_ok_ || !device_) return;
+  // BeginScene fails while the device is lost: the quads are dropped.
+  if (FAILED(device_->BeginScene())) return;
   device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4 * quads, 2 * quads, kQuadIndices.values, D3DFMT_INDEX16,
                                   batch_, kVertexStride);
-}
-
-void RendImpD3D8::Flush() {
-  DrawBatch();
-  LeaveScene();
+  device_->EndScene();
 }
 
 void RendImpD3D8::BindStageTexture(int32_t stage, IDirect3DBaseTexture8* texture) {
   if (stage < 0 || stage >= kTextureStages || stage_textures_[stage] == texture) return;
-  DrawBatch();
+  Flush();
   device_->SetTexture(stage, texture);
   stage_textures_[stage] = texture;
 }
 
 void RendImpD3D8::AddQuad(const RenderVertex* quad) {
   memcpy(batch_ + KD_QUAD_VERTEX_COUNT * batch_count_, quad, KD_QUAD_VERTEX_COUNT * sizeof(RenderVertex));
-  if (++batch_count_ == kBatchQuads) DrawBatch();
+  if (++batch_count_ == kBatchQuads) Flush();
 }
 
 void RendImpD3D8::DrawQuad(Bitmap* bitmap, const RenderVertex* quad) {
@@ -81,24 +63,26 @@ void RendImpD3D8::DrawColorQuad(const RenderVertex* quad) {
 
 void RendImpD3D8::DrawLine(float x1, float y1, float x2, float y2) {
   if (!IsDrawingPossible()) return;
-  DrawBatch();
+  Flush();
   BindStageTexture(0, nullptr);
   const float depth = kd_ && kd_->GetDepth ? kd_->GetDepth() : eye_depth_;
   const uint32_t colour = core_ ? core_->color_word : 0xFFFFFFFFu;
   const RenderVertex line[2] = {{x1, y1, depth, colour, 0.0f, 0.0f}, {x2, y2, depth, colour, 0.0f, 0.0f}};
-  if (!EnterScene()) return;
+  if (FAILED(device_->BeginScene())) return;
   device_->DrawPrimitiveUP(D3DPT_LINESTRIP, 1, line, kVertexStride);
+  device_->EndScene();
 }
 
 void RendImpD3D8::DrawIndexedTriangles(Bitmap* bitmap, const RenderVertex* vertices, int32_t vertex_count,
                                        const uint16_t* indices, int32_t index_count) {
   if (!IsDrawingPossible()) return;
-  DrawBatch();
+  Flush();
   BindStageTexture(0, TextureOf(bitmap));
   if (!vertices || !indices || vertex_count <= 0 || index_count < 3) return;
-  if (!EnterScene()) return;
+  if (FAILED(device_->BeginScene())) return;
   device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertex_count, index_count / 3, indices, D3DFMT_INDEX16,
                                   vertices, kVertexStride);
+  device_->EndScene();
 }
 
 void RendImpD3D8::DrawShaderQuad(Bitmap*, const RenderVertex* quad) {
@@ -106,9 +90,9 @@ void RendImpD3D8::DrawShaderQuad(Bitmap*, const RenderVertex* quad) {
   Shader* shader = core_->current_shader;
   if (!shader->constants_applied) ApplyShaderConstants(shader);
   // The shader's textures were bound with SetShaderTexture; stage 0 is left as it is.
-  DrawBatch();
+  Flush();
   AddQuad(quad);
-  DrawBatch();
+  Flush();
 }
 
 }  // namespace gfx_d3d8

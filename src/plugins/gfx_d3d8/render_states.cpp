@@ -56,7 +56,7 @@ bool BlendFactorsOf(int32_t mode, BlendFactors* factors) {
 
 void RendImpD3D8::SetTransform(const float* matrix16) {
   if (!device_ok_ || !device_ || !matrix16) return;
-  DrawBatch();
+  Flush();
   // The host's matrices are for column vectors; the device multiplies row vectors.
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) world_.m[row][column] = matrix16[4 * column + row];
@@ -72,7 +72,7 @@ void RendImpD3D8::SetPerspective(float near_plane, float eye_depth, float far_pl
 }
 
 bool RendImpD3D8::SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) {
-  DrawBatch();
+  Flush();
   if (x <= 0 && y <= 0 && width >= BackBufferWidth() && height >= BackBufferHeight()) {
     ResetViewport();
     return true;
@@ -100,7 +100,7 @@ bool RendImpD3D8::SetClipRect(int32_t x, int32_t y, int32_t width, int32_t heigh
 }
 
 void RendImpD3D8::ResetViewport() {
-  DrawBatch();
+  Flush();
   if (!device_ok_ || !device_) return;
   clip_empty_ = false;
   D3DVIEWPORT8 viewport = {0, 0, static_cast<DWORD>(TargetWidth()), static_cast<DWORD>(TargetHeight()), 0.0f, 1.0f};
@@ -112,20 +112,20 @@ void RendImpD3D8::ResetViewport() {
 // none it must touch nothing, like the draws.
 void RendImpD3D8::Clear(float red, float green, float blue) {
   if (!IsDrawingPossible()) return;
-  DrawBatch();
+  Flush();
   const D3DCOLOR colour = 0xFF000000u | ChannelByte(red) << 16 | ChannelByte(green) << 8 | ChannelByte(blue);
   device_->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
 }
 
 void RendImpD3D8::ClearDepth(float depth) {
   if (!IsDrawingPossible()) return;
-  DrawBatch();
+  Flush();
   device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, depth, 0);
 }
 
 void RendImpD3D8::SetBlendMode(int32_t mode) {
   if (!device_ok_ || !device_ || !core_ || mode == core_->blend_mode) return;
-  DrawBatch();
+  Flush();
   BlendFactors factors;
   if (BlendFactorsOf(mode, &factors)) {
     device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
@@ -140,7 +140,7 @@ void RendImpD3D8::SetBlendMode(int32_t mode) {
 
 void RendImpD3D8::SetFilterMode(int32_t mode) {
   if (!device_ok_ || !device_ || !core_ || mode == core_->filter_mode) return;
-  DrawBatch();
+  Flush();
   if (mode == FILTER_POINT || mode == FILTER_LINEAR) {
     const DWORD filter = mode == FILTER_POINT ? D3DTEXF_POINT : D3DTEXF_LINEAR;
     device_->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
@@ -150,7 +150,7 @@ void RendImpD3D8::SetFilterMode(int32_t mode) {
 }
 
 void RendImpD3D8::SetRenderStateb(int32_t id, bool value) {
-  DrawBatch();
+  Flush();
   const bool device = device_ok_ && device_;
   if (id == RS_DEPTH_TEST) {
     depth_test_ = value;
@@ -165,7 +165,7 @@ void RendImpD3D8::SetRenderStateb(int32_t id, bool value) {
 }
 
 void RendImpD3D8::SetRenderStatei(int32_t id, int32_t value) {
-  DrawBatch();
+  Flush();
   if (id == RS_CULL_MODE && value >= KD_CULL_NONE && value <= KD_CULL_COUNTER_CLOCKWISE) {
     static const D3DCULL kCull[] = {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW};
     if (device_ok_ && device_) device_->SetRenderState(D3DRS_CULLMODE, kCull[value]);
@@ -211,7 +211,7 @@ void RendImpD3D8::ResetRenderStates() {
 
 void RendImpD3D8::SetShader(Shader* shader) {
   if (!device_ok_ || !device_ || !shader) return;
-  DrawBatch();
+  Flush();
   if (kd_ && kd_->SetBlendMode) kd_->SetBlendMode(BLEND_ALPHA);
   if (shader->type == KD_SHADER_PLAIN) {
     UseModulateStages(device_);
@@ -247,7 +247,7 @@ void RendImpD3D8::SetShaderTexture(int32_t stage, Bitmap* bitmap) {
 
 void RendImpD3D8::ApplyShaderConstants(Shader* shader) {
   if (!device_ok_ || !device_ || !shader || shader->constants_applied) return;
-  DrawBatch();
+  Flush();
   if (shader->type != KD_SHADER_DOT3_DIRECTIONAL) return;
   float direction[3];
   memcpy(direction, shader->parameters, sizeof direction);

@@ -113,12 +113,6 @@ class RendImpD3D8 final : public RendImp {
   bool HeldTextureFits(const BitmapHardwareData& hw, int32_t width, int32_t height, bool render_target) const;
   void ReleaseBlockTexture(BitmapHardwareData* hw, const char* name);
   const char* NameOfTexture(const void* texture) const;
-  // The scene the draws go into: opened by the first draw, closed by Flush (and so before Present,
-  // a render-target switch, a reset and shutdown).
-  bool EnterScene();
-  void LeaveScene();
-  // Draws the waiting quads inside the open scene; every state change calls it first.
-  void DrawBatch();
   void BindStageTexture(int32_t stage, IDirect3DBaseTexture8* texture);
   void AddQuad(const RenderVertex* quad);
   bool IsDrawingPossible() const { return device_ok_ && device_ && !clip_empty_; }
@@ -155,7 +149,6 @@ class RendImpD3D8 final : public RendImp {
   // Drawing state: quads wait here until the texture changes, the batch is full or a flush.
   RenderVertex batch_[kBatchQuads * KD_QUAD_VERTEX_COUNT] = {};
   int32_t batch_count_ = 0;
-  bool in_scene_ = false;
   IDirect3DBaseTexture8* stage_textures_[kTextureStages] = {};
 
   char screenshot_path_[MAX_PATH] = {};

@@ -78,7 +78,7 @@ bool RendImpD3D8::UploadBitmap(Bitmap* bitmap) {
   if (HeldTextureFits(hw, layout.texture_width, layout.texture_height, false)) {
     texture = TextureOf(hw);
     // Quads already handed over must still show the old pixels.
-    if (batch_count_ > 0 && stage_textures_[0] == texture) DrawBatch();
+    if (batch_count_ > 0 && stage_textures_[0] == texture) Flush();
   } else {
     // A held texture of another size or kind is replaced, never written past its end.
     if (FAILED(device_->CreateTexture(layout.texture_width, layout.texture_height, 1, 0, D3DFMT_A8R8G8B8,
