@@ -151,6 +151,17 @@ TEST_F(DataDataman, FileShapesAndCaseRules) {
   }
 }
 
+// The lost first array of a file without a declaration is named in the log, so a game maker finds it.
+TEST_F(DataDataman, FileWithoutDeclarationNamesTheSkippedArray) {
+  DatamanDatabase* database = Load("<array id=\"A\"><node id=\"a\"/></array><array id=\"B\"/>\n");
+  ASSERT_NE(database, nullptr);
+  int warnings = 0;
+  for (const auto& report : memory_.reports())
+    warnings += report.find("'res://test.xml' has no XML declaration, so its first array 'A' is skipped.") !=
+                std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
 TEST_F(DataDataman, LookupsByIdAndIndex) {
   DatamanDatabase* database = Load(
       "<?xml?><DATA><array><node v=\"no id\"/><node id=\"x\" v=\"1\" v=\"2\"/></array>"

@@ -154,9 +154,17 @@ bool KDI_DatamanLoadDatabase(DatamanDatabase* database, const char* fileName, co
   }
 
   Loader loader{&reader, database, source, 0};
-  // The declaration and the root's start tag.
-  KDI_XmlReadElement(&reader);
-  KDI_XmlReadElement(&reader);
+  // The declaration and the root's start tag are skipped unread. Files written without a declaration
+  // lose their first array this way, which existing games may count on; say so rather than change it.
+  for (int skipped = 0; skipped < 2; ++skipped) {
+    const XmlElement* element = KDI_XmlReadElement(&reader);
+    if (element && element->name && !element->closing && EqualsIgnoringCase(element->name, "array")) {
+      const char* id = AttributeIgnoringCase(element, "id", false);
+      KDI_DataReport(source, KD_LOG_WARNING, false,
+                     "Dataman: '%s' has no XML declaration, so its first array '%s' is skipped.\n", fileName,
+                     id ? id : "");
+    }
+  }
   while (!KDI_XmlAtEnd(&reader)) {
     const XmlElement* element = KDI_XmlReadElement(&reader);
     if (!element || !element->name || element->closing || !EqualsIgnoringCase(element->name, "array")) continue;
