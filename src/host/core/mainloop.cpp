@@ -37,9 +37,10 @@ int64_t Counter() {
   return value.QuadPart;
 }
 
-// Sleeps in 1 ms steps until 2 ms before the frame is due, then spins for the rest, yielding the
-// processor so that the renderer's own threads keep running. The interval is read on every pass,
-// so a change takes effect at once. Returns the whole milliseconds since the previous frame start.
+// Sleeps in 1 ms steps until 2 ms before the frame is due, then spins for the rest: giving the
+// processor away that close to the frame can cost a whole scheduler slice. The interval is read on
+// every pass, so a change takes effect at once. Returns the whole milliseconds since the previous
+// frame start.
 int32_t WaitForFrame(FrameClock& clock) {
   for (;;) {
     int64_t now = Counter();
@@ -51,7 +52,7 @@ int32_t WaitForFrame(FrameClock& clock) {
       clock.last = now;
       return static_cast<int32_t>(waited_us / 1000);
     } else {
-      SwitchToThread();
+      YieldProcessor();
     }
   }
 }
