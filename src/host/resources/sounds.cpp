@@ -3,34 +3,22 @@
 // once it is released, so a developer popup never holds other threads' sounds up.
 #include "resources/sounds.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "core/engine.h"
 #include "log/print.h"
+#include "resources/bitmaps.h"
 #include "resources/sound_loading.h"
 
 namespace {
 
 constexpr int32_t kMaxReferences = 4096;
 
-bool IsPlaceholder(const char* name) { return name && name[0] == '!'; }
-
 bool ReferenceCounting() {
   ProgramInterface* program = g_program;
   return program ? program->parameters.reference_counting != 0 : g_core.reference_counting != 0;
-}
-
-__attribute__((format(gnu_printf, 1, 2))) void TraceCount(const char* format, ...) {
-  if (!g_print_reference_count_changes) return;
-  char text[768];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  KD_Print("%s", text);
 }
 
 // A name that still carries its file's extension works, but ties the game to one format. Both
@@ -91,7 +79,7 @@ void ReportTableFull() { KD_PrintPopup(KD_LOG_ERROR, " ! Kalde out of free sound
 
 // Outside GET_SOUND: the new record (cache mode 0) gets its data loaded with the given mode.
 void LoadNewSound(Sound* sound, int32_t mode) {
-  if (IsPlaceholder(sound->name)) {
+  if (KDI_IsPlaceholderName(sound->name)) {
     sound->cache_mode = static_cast<int8_t>(mode);  // placeholders never load
     return;
   }
@@ -112,12 +100,12 @@ Sound* KD_LoadSound(const char* name) {
     EngineMutexScope lock(KD_MUTEX_GET_SOUND);
     sound = FindSound(name);
     if (sound) {
-      if (!IsPlaceholder(sound->name)) {
+      if (!KDI_IsPlaceholderName(sound->name)) {
         int32_t count = sound->ref_count + 1;
         capped = count > kMaxReferences;
         if (capped) count = kMaxReferences;
         sound->ref_count = static_cast<int16_t>(count);
-        TraceCount("'%s' ref count++: now %d", sound->name, static_cast<int>(count));
+        KDI_TraceReferenceCount("'%s' ref count++: now %d", sound->name, static_cast<int>(count));
         came_back = count == 1;
       }
     } else {
@@ -133,7 +121,7 @@ Sound* KD_LoadSound(const char* name) {
     KD_PrintPopup(KD_LOG_WARNING, "Sound '%s' reference count suspiciously high: capping at %d.\n", sound->name,
                   static_cast<int>(kMaxReferences));
   if (created) {
-    TraceCount("'%s' ref count = 1", sound->name);
+    KDI_TraceReferenceCount("'%s' ref count = 1", sound->name);
     LoadNewSound(sound, CACHE_GPUMEM);
   } else if (came_back) {
     KD_SetSoundCacheMode(sound, CACHE_GPUMEM);  // a hibernating sound is wanted again
@@ -151,10 +139,10 @@ Sound* KD_GetSoundEx(const char* name, int32_t cache_mode) {
     EngineMutexScope lock(KD_MUTEX_GET_SOUND);
     sound = FindSound(name);
     if (sound) {
-      if (!find_only && !IsPlaceholder(sound->name) && !(sound->flags & KD_RESOURCE_COUNTED_BY_GET)) {
+      if (!find_only && !KDI_IsPlaceholderName(sound->name) && !(sound->flags & KD_RESOURCE_COUNTED_BY_GET)) {
         sound->ref_count = static_cast<int16_t>(sound->ref_count + 1);
         sound->flags |= KD_RESOURCE_COUNTED_BY_GET;
-        TraceCount("'%s' ref count++ (GetSound): now %d", sound->name, static_cast<int>(sound->ref_count));
+        KDI_TraceReferenceCount("'%s' ref count++ (GetSound): now %d", sound->name, static_cast<int>(sound->ref_count));
         came_back = sound->ref_count == 1;
       }
     } else if (find_only) {
@@ -169,7 +157,7 @@ Sound* KD_GetSoundEx(const char* name, int32_t cache_mode) {
     return nullptr;
   }
   if (created) {
-    TraceCount("'%s' ref count = 1 (GetSound)", sound->name);
+    KDI_TraceReferenceCount("'%s' ref count = 1 (GetSound)", sound->name);
     LoadNewSound(sound, cache_mode);
   } else if (came_back && (cache_mode & CACHE_GPUMEM)) {
     // A hibernating sound fetched again would otherwise stay silent for good.
@@ -197,7 +185,7 @@ void KD_ReleaseSound(Sound* sound) {
     }
     int32_t count = sound->ref_count - 1;
     sound->ref_count = static_cast<int16_t>(count);
-    TraceCount("ReleaseSound: '%s' ref count--: now %d", sound->name, static_cast<int>(count));
+    KDI_TraceReferenceCount("ReleaseSound: '%s' ref count--: now %d", sound->name, static_cast<int>(count));
     if (count == 0) {
       if (sound->flags & KD_RESOURCE_COUNTED_BY_GET) report = kReleasedTooOften;
       KD_Print("Hibernating sound '%s'..\n", sound->name);
@@ -217,7 +205,7 @@ void KD_ReleaseSound(Sound* sound) {
 
 void KD_SetSoundCacheMode(Sound* sound, int32_t mode) {
   if (!sound || !sound->name || mode == sound->cache_mode) return;
-  if (IsPlaceholder(sound->name)) {
+  if (KDI_IsPlaceholderName(sound->name)) {
     sound->cache_mode = static_cast<int8_t>(mode);  // placeholders never load
     return;
   }
