@@ -1,4 +1,4 @@
-# The demo game's generated resources (animation frames, sounds, music), made on the build machine
+# The demo game's generated resources (animation frames, the lit plate's pictures, sounds, music), made on the build machine
 # into build/<target>/demo_game; `./kalde demo` and the demo test lay them beside demo/game. The
 # TrueType files its fonts are generated from come from Debian's fonts-dejavu-core, as the
 # built-in font's does.

@@ -1,5 +1,6 @@
-// Sprites: one picture drawn plain, turned, scaled, tinted and in part; a crate magnified with
-// point and with linear filtering; and a crate sliding through a clip window.
+// Sprites: one picture drawn plain, turned, scaled, tinted and in part; a riveted plate lit by a
+// circling light through the lighting shader; a crate magnified with point and with linear
+// filtering; and a crate sliding through a clip window.
 #include <cmath>
 
 #include "demo.h"
@@ -10,10 +11,22 @@ namespace {
 Bitmap* g_star = nullptr;
 Bitmap* g_orb = nullptr;
 Bitmap* g_crate = nullptr;
+Bitmap* g_plate_normals = nullptr;
+Bitmap* g_plate_colours = nullptr;
+Shader* g_plain = nullptr;
+Shader* g_lit = nullptr;
 
-const SpriteSlot kSprites[] = {{&g_star, "sprites/star"}, {&g_orb, "sprites/orb"}, {&g_crate, "sprites/crate"}};
+const SpriteSlot kSprites[] = {{&g_star, "sprites/star"},
+                               {&g_orb, "sprites/orb"},
+                               {&g_crate, "sprites/crate"},
+                               {&g_plate_normals, "shaded/plate-normals"},
+                               {&g_plate_colours, "shaded/plate-colours"}};
 
-void Load() { LoadSprites(kSprites); }
+void Load() {
+  LoadSprites(kSprites);
+  g_plain = Kd()->shaders->GetShader(nullptr);
+  g_lit = Kd()->shaders->GetShader("!DOT3_DIRECTIONAL");
+}
 void Unload() { ReleaseSprites(kSprites); }
 
 // A row of stars: each turns at its own pace, grows and shrinks, and takes its own tint.
@@ -34,15 +47,32 @@ void DrawStars() {
 // Orbs fading in and out, and a wave of them on one line.
 void DrawOrbs() {
   if (!g_orb) return;
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 12; ++i) {
     const float t = Seconds() * 2.0f + i * 0.45f;
-    Kd()->SetColor(0.4f + 0.6f * (i / 15.0f), 0.8f, 1.0f - 0.6f * (i / 15.0f));
+    Kd()->SetColor(0.4f + 0.6f * (i / 11.0f), 0.8f, 1.0f - 0.6f * (i / 11.0f));
     Kd()->SetAlpha(0.35f + 0.65f * (0.5f + 0.5f * std::sin(t)));
-    Kd()->DrawBitmapRotated(g_orb, 80.0f + i * 42.7f, 280.0f + 22.0f * std::sin(t), 0.0f, 0.6f + 0.2f * std::cos(t));
+    Kd()->DrawBitmapRotated(g_orb, 60.0f + i * 38.0f, 280.0f + 22.0f * std::sin(t), 0.0f, 0.6f + 0.2f * std::cos(t));
   }
   Kd()->SetAlpha(1);
   Kd()->SetColor(1, 1, 1);
-  Label(kWidth * 0.5f, 322.0f, 8, "alpha and colour per draw");
+  Label(270.0f, 322.0f, 8, "alpha and colour per draw");
+}
+
+// The plate: its normal map on stage 0, its colours on stage 1, and a light that circles it,
+// tilted towards the viewer, as the lighting shader's direction.
+void DrawLitPlate() {
+  if (!g_plate_normals || !g_plate_colours || !g_plain || !g_lit) return;
+  const float t = Seconds() * 1.3f;
+  const float light[3] = {0.75f * std::cos(t), 0.75f * std::sin(t), 0.66f};
+  KdShaderTable* shaders = Kd()->shaders;
+  shaders->SelectShader(g_lit);
+  shaders->SetShaderTexture(0, g_plate_normals);
+  shaders->SetShaderTexture(1, g_plate_colours);
+  for (int i = 0; i < 3; ++i) shaders->SetShaderParameter(g_lit, i, &light[i]);
+  shaders->DrawBitmapShaded(g_plate_normals, 640.0f, 275.0f, 0.0f, 1.0f);
+  shaders->SetShaderTexture(1, nullptr);
+  shaders->SelectShader(g_plain);
+  Label(640.0f, 336.0f, 8, "lit by a circling light (shader)");
 }
 
 // Crates: whole, rocking, the left half only, magnified with point and with linear filtering,
@@ -73,6 +103,7 @@ void DrawCrates() {
 void Draw() {
   DrawStars();
   DrawOrbs();
+  DrawLitPlate();
   DrawCrates();
 }
 

@@ -1,6 +1,6 @@
 // Makes the demo game's generated resources on the build machine: the frames of an animated gem
-// (numbered PNG files the host packs into one sequence atlas when the demo first asks for them)
-// and the demo's sounds and music, synthesised as 16-bit mono WAV files. Everything is computed
+// (numbered PNG files the host packs into one sequence atlas when the demo first asks for them),
+// a riveted plate as a normal map and its colours for the lighting shader, and the demo's sounds and music, synthesised as 16-bit mono WAV files. Everything is computed
 // here; no outside art or recording goes in.
 //   make_demo_assets OUTPUT_FOLDER
 #include <png.h>
@@ -173,6 +173,56 @@ std::vector<float> Music() {
   return out;
 }
 
+constexpr int kPlateSize = 96;
+
+// The plate's height at (x, y): a raised border bevel and a 3 x 3 grid of round rivets.
+double PlateHeight(double x, double y) {
+  const double edge = std::min(std::min(x, y), std::min(kPlateSize - 1 - x, kPlateSize - 1 - y));
+  double height = Clamp01(edge / 6.0) * 0.5;
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const double dx = x - (18.0 + column * 30.0), dy = y - (18.0 + row * 30.0);
+      const double r2 = (dx * dx + dy * dy) / (9.0 * 9.0);
+      if (r2 < 1.0) height = std::max(height, 0.5 + 0.9 * std::sqrt(1.0 - r2));
+    }
+  }
+  return height;
+}
+
+// The plate's normals as colours (x, y, z from -1..1 mapped to 0..255), as the lighting shader reads them.
+std::vector<uint8_t> PlateNormals() {
+  std::vector<uint8_t> rgba(kPlateSize * kPlateSize * 4, 255);
+  for (int y = 0; y < kPlateSize; ++y) {
+    for (int x = 0; x < kPlateSize; ++x) {
+      const double strength = 3.0;
+      double nx = (PlateHeight(x - 1, y) - PlateHeight(x + 1, y)) * strength;
+      double ny = (PlateHeight(x, y - 1) - PlateHeight(x, y + 1)) * strength;
+      double nz = 1.0;
+      const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+      uint8_t* pixel = &rgba[(y * kPlateSize + x) * 4];
+      pixel[0] = uint8_t(std::lround(127.5 + 127.5 * nx / length));
+      pixel[1] = uint8_t(std::lround(127.5 + 127.5 * ny / length));
+      pixel[2] = uint8_t(std::lround(127.5 + 127.5 * nz / length));
+    }
+  }
+  return rgba;
+}
+
+// The plate's colours: warm brass with faint brushed streaks.
+std::vector<uint8_t> PlateColours() {
+  std::vector<uint8_t> rgba(kPlateSize * kPlateSize * 4, 255);
+  for (int y = 0; y < kPlateSize; ++y) {
+    for (int x = 0; x < kPlateSize; ++x) {
+      const double streak = 0.92 + 0.08 * std::sin(y * 1.7 + std::sin(x * 0.21) * 2.0);
+      uint8_t* pixel = &rgba[(y * kPlateSize + x) * 4];
+      pixel[0] = uint8_t(std::lround(235 * streak));
+      pixel[1] = uint8_t(std::lround(190 * streak));
+      pixel[2] = uint8_t(std::lround(110 * streak));
+    }
+  }
+  return rgba;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,12 +231,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1];
-  bool ok = MakeFolder(root) && MakeFolder(root + "/anim") && MakeFolder(root + "/sounds") && MakeFolder(root + "/music");
+  bool ok = MakeFolder(root) && MakeFolder(root + "/anim") && MakeFolder(root + "/shaded") && MakeFolder(root + "/sounds") &&
+            MakeFolder(root + "/music");
   for (int frame = 0; ok && frame < kFrames; ++frame) {
     char name[64];
     snprintf(name, sizeof name, "/anim/gem-%04d.png", frame);
     ok = WritePng(root + name, GemFrame(frame), kFrameSize, kFrameSize);
   }
+  ok = ok && WritePng(root + "/shaded/plate-normals.png", PlateNormals(), kPlateSize, kPlateSize) &&
+       WritePng(root + "/shaded/plate-colours.png", PlateColours(), kPlateSize, kPlateSize);
   ok = ok && WriteWav(root + "/sounds/blip.wav", Blip()) && WriteWav(root + "/sounds/chime.wav", Chime()) &&
        WriteWav(root + "/sounds/whoosh.wav", Noise()) && WriteWav(root + "/music/loop.wav", Music());
   if (!ok) {
