@@ -5,6 +5,7 @@
 
 #include "data/extension_calls.h"
 #include "draw_test_support.h"
+#include "font/text.h"
 #include "log/console_overlay.h"
 #include "resources/bitmaps.h"
 #include "resources/resource_usage.h"
@@ -217,6 +218,26 @@ TEST_F(OverlayTest, NothingIsDrawnWithoutFrameRateOrDeveloperMode) {
   KDI_DrawConsoleOverlay(0.016f);
   EXPECT_GT(Take("Draw").size(), 100u) << "the graphs and the info page";
   g_core.keys[113] = g_core.keys[114] = g_core.keys[117] = 0;
+}
+
+// The overlay draws plain lines, then hands the program's text settings back: a transform set once
+// stays in force over the frames that follow.
+TEST_F(OverlayTest, ProgramTextSettingsSurviveTheOverlay) {
+  StartRenderer();
+  g_core.show_fps = 1;
+  KD_SetTextFlags(8);
+  KD_SetTextWidth(120.0f);
+  KD_SetTextTransform(2.0f, 3.0f, 0.5f);
+  KDI_DrawConsoleOverlay(0.016f);
+  EXPECT_EQ(g_core.text_flags, 8);
+  EXPECT_EQ(g_core.text_width, 120.0f);
+  EXPECT_EQ(g_core.text_scale_x, 2.0f);
+  EXPECT_EQ(g_core.text_scale_y, 3.0f);
+  EXPECT_EQ(g_core.text_angle, 0.5f);
+  KD_SetTextFlags(0);
+  KD_SetTextWidth(0.0f);
+  KD_SetTextTransform(1.0f, 1.0f, 0.0f);
+  g_core.show_fps = 0;
 }
 
 }  // namespace

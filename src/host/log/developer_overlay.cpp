@@ -119,9 +119,11 @@ void KDI_ResetDeveloperOverlay() {
 float KDI_OverlayFrameRate() { return g_overlay.rate; }
 
 void KDI_DrawConsoleOverlay(float dt) {
-  // The program may have left text flags or a box width set; the overlay writes plain lines.
+  // The program may have left text flags, a box width or a text transform set; the overlay writes
+  // plain lines and hands all three back, so a setting the program made once stays in force.
   int32_t text_flags = g_core.text_flags;
   float text_width = g_core.text_width;
+  float text_scale_x = g_core.text_scale_x, text_scale_y = g_core.text_scale_y, text_angle = g_core.text_angle;
   KD_SetTextFlags(0);
   KD_SetTextWidth(0.0f);  // no box: only line ends break a line
   KD_SetTextTransform(1.0f, 1.0f, 0.0f);
@@ -136,4 +138,5 @@ void KDI_DrawConsoleOverlay(float dt) {
   KD_SetAlpha(1.0f);
   g_core.text_flags = text_flags;
   g_core.text_width = text_width;
+  KD_SetTextTransform(text_scale_x, text_scale_y, text_angle);
 }
