@@ -1,11 +1,22 @@
 # Every test executable is one CTest entry (a Wine start costs a second or more),
 # and every entry has a time-out so nothing can hang a run.
 set(KALDE_TEST_TIMEOUT 300)
+# Each target's tree runs its own suites; their names say which target (win64_unit, win32_unit).
+# Those that run Windows programs carry the label "wine": on a machine that cannot run 32-bit
+# programs only the win32 checks without it run.
+# Checks that do not depend on the target run once, in the win64 tree, under plain names.
+set(KALDE_TEST_PREFIX ${KALDE_TARGET}_)
+if(KALDE_TARGET STREQUAL "win64")
+  set(KALDE_RUN_TARGET_FREE_CHECKS ON)
+else()
+  set(KALDE_RUN_TARGET_FREE_CHECKS OFF)
+endif()
 
 # Popups are answered automatically in every test unless a test asks for the real one.
 function(kalde_add_wine_test name target)
+  set(name ${KALDE_TEST_PREFIX}${name})
   add_test(NAME ${name} COMMAND ${target} ${ARGN})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${KALDE_TEST_TIMEOUT}
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${KALDE_TEST_TIMEOUT} LABELS wine
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     ENVIRONMENT "KALDE_TEST_POPUP_ANSWER=ok")
 endfunction()
@@ -19,21 +30,23 @@ if(KALDE_CONTRACT_SOURCES)
   add_library(kalde_contract_asserts OBJECT ${KALDE_CONTRACT_SOURCES})
   target_include_directories(kalde_contract_asserts PRIVATE ${CMAKE_SOURCE_DIR}/src/include)
 endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/contracts/check_msvc_layout.sh)
+if(KALDE_RUN_TARGET_FREE_CHECKS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/contracts/check_msvc_layout.sh)
   add_test(NAME contract_layout_msvc COMMAND bash ${CMAKE_SOURCE_DIR}/tests/contracts/check_msvc_layout.sh ${CMAKE_SOURCE_DIR})
   set_tests_properties(contract_layout_msvc PROPERTIES TIMEOUT 120)
 endif()
 
 # No binary may need a compiler runtime DLL beside it.
-add_test(NAME static_runtime COMMAND bash ${CMAKE_SOURCE_DIR}/tests/contracts/check_static_runtime.sh
+add_test(NAME ${KALDE_TEST_PREFIX}static_runtime COMMAND bash ${CMAKE_SOURCE_DIR}/tests/contracts/check_static_runtime.sh
   ${CMAKE_BINARY_DIR}/bin ${KALDE_TRIPLE}-objdump)
-set_tests_properties(static_runtime PROPERTIES TIMEOUT 60)
+set_tests_properties(${KALDE_TEST_PREFIX}static_runtime PROPERTIES TIMEOUT 60)
 
 # The modules free of the host, built natively under ASan and UBSan: every kept fuzz finding
 # replays through its loader, then their unit tests run (the first run compiles everything,
 # later ones only what changed).
-add_test(NAME native_sanitizers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh check)
-set_tests_properties(native_sanitizers PROPERTIES TIMEOUT 900)
+if(KALDE_RUN_TARGET_FREE_CHECKS)
+  add_test(NAME native_sanitizers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh check)
+  set_tests_properties(native_sanitizers PROPERTIES TIMEOUT 900)
+endif()
 
 # Fixture libraries, built from the contract headers only, as an outside game or plug-in would be.
 file(GLOB KALDE_FIXTURE_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/fixtures/*)
@@ -89,11 +102,11 @@ if(KALDE_SND_TEST_SOURCES)
   add_dependencies(snd_std_tests snd_std snd_dev kalde_host gfx_d3d8 prog_tone_music)
   kalde_add_wine_test(snd_std snd_std_tests)
   # No audio device, even on a machine that has one: Wine's audio drivers are switched off.
-  set_property(TEST snd_std APPEND PROPERTY ENVIRONMENT
+  set_property(TEST ${KALDE_TEST_PREFIX}snd_std APPEND PROPERTY ENVIRONMENT
     "WINEDLLOVERRIDES=mscoree,mshtml=\\;winepulse.drv,winealsa.drv,wineoss.drv=d")
   # Sound out of a real device: a private PulseAudio server with a null sink, recorded and checked.
-  add_test(NAME snd_audio COMMAND bash ${CMAKE_SOURCE_DIR}/tests/snd/audio_recording.sh ${CMAKE_BINARY_DIR}/bin)
-  set_tests_properties(snd_audio PROPERTIES TIMEOUT 180 WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  add_test(NAME ${KALDE_TEST_PREFIX}snd_audio COMMAND bash ${CMAKE_SOURCE_DIR}/tests/snd/audio_recording.sh ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${KALDE_TEST_PREFIX}snd_audio PROPERTIES TIMEOUT 180 LABELS wine WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     ENVIRONMENT "KALDE_TEST_POPUP_ANSWER=ok")
 endif()
 
@@ -106,7 +119,7 @@ if(KALDE_INTEGRATION_SOURCES)
   add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 kalde_probe kalde_font ${KALDE_FIXTURES})
   kalde_add_wine_test(integration kalde_integration_tests)
   # Each case boots the host under Wine (seconds apiece), so the whole executable gets longer.
-  set_tests_properties(integration PROPERTIES TIMEOUT 1200)
+  set_tests_properties(${KALDE_TEST_PREFIX}integration PROPERTIES TIMEOUT 1200)
 endif()
 
 # The render plug-in's benchmark: loads gfx_d3d8.dll and d3d8.dll at run time; built, run on demand.
@@ -201,6 +214,6 @@ if(KALDE_KIT_TEST_SOURCES)
   add_executable(kalde_kit_tests ${KALDE_KIT_TEST_SOURCES})
   target_link_libraries(kalde_kit_tests PRIVATE kalde_test_harness gtest_main)
   add_dependencies(kalde_kit_tests kalde_host gfx_d3d8 kalde_template_res)
-  add_test(NAME kit COMMAND bash ${CMAKE_SOURCE_DIR}/tests/kit/kit_test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(kit PROPERTIES TIMEOUT 300 ENVIRONMENT "KALDE_TEST_POPUP_ANSWER=ok")
+  add_test(NAME ${KALDE_TEST_PREFIX}kit COMMAND bash ${CMAKE_SOURCE_DIR}/tests/kit/kit_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(${KALDE_TEST_PREFIX}kit PROPERTIES TIMEOUT 300 LABELS wine ENVIRONMENT "KALDE_TEST_POPUP_ANSWER=ok")
 endif()

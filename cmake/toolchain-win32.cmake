@@ -5,3 +5,4 @@ include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw.cmake)
 # Same float results on both targets: keep x87 out of the 32-bit build.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

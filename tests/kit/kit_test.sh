@@ -1,14 +1,17 @@
 #!/bin/bash
 # The game maker's kit end to end:
 #  1. a game made from the template (and the refusals of the maker) builds with its own CMake
-#     project for win64 and win32, without compiler runtime DLLs, and runs: its first frame shows
-#     the sprite and the text (template_game_test.cpp);
-#  2. the guide's snippets are the compiled examples (the build compiles docs/examples itself);
-#  3. the SDK archive holds the runtime and tools of both targets, the headers, the guide and the
-#     template, and its headers compile alone and keep their MSVC layouts.
-# Usage: kit_test.sh BUILD_DIR (build/win64; build/win32 beside it must be built too)
+#     project for the build's target, without compiler runtime DLLs, and runs with that target's
+#     host: its first frame shows the sprite and the text (template_game_test.cpp);
+#  2. (win64 only) the guide's snippets are the compiled examples (the build compiles
+#     docs/examples itself);
+#  3. (win64 only) the SDK archive holds the runtime and tools of both targets, the headers, the
+#     guide and the template, and its headers compile alone and keep their MSVC layouts.
+# Usage: kit_test.sh BUILD_DIR (build/win64 or build/win32; for win64, build/win32 beside it must
+# be built too)
 set -u
 build=$(cd "${1:?usage: kit_test.sh BUILD_DIR}" && pwd)
+target=$(basename "$build")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 art=$build/generated/template_res
 work=$(mktemp -d)
@@ -36,20 +39,28 @@ for title in 'Quote"s' 'a<b' 'back\slash' 'semi;colon'; do
   i=$((i + 1))
   check "refuses the title $title" refuses "$root/scripts/new-game.sh" "$art" "$work/bad$i" "$title"
 done
-for target in win64 win32; do
-  case $target in win64) triple=x86_64-w64-mingw32 ;; win32) triple=i686-w64-mingw32 ;; esac
-  # win64 as from an SDK: the host and its plug-ins join the game folder.
-  host_dir=; [ $target = win64 ] && host_dir=-DKALDE_HOST_DIR=$build/bin
-  check "template builds for $target" bash -c "cd '$game' && cmake --preset $target $host_dir && cmake --build --preset $target"
-  check "$target game folder" test -f "$game/build/$target/game/prog.dll" -a -f "$game/build/$target/game/sprites/hero.png"
-  check "$target prog.dll exports its interface" bash -c "$triple-objdump -p '$game/build/$target/prog.dll' | grep -q KD_GetProgramInterface"
-  check "$target needs no runtime DLL" bash "$root/tests/contracts/check_static_runtime.sh" "$game/build/$target" "$triple-objdump"
+# The win64 kit also builds the win32 game (not run): its build is checked on a machine that
+# cannot run 32-bit programs too.
+built_targets=$target; [ "$target" = win64 ] && built_targets="win64 win32"
+for built in $built_targets; do
+  case $built in win64) triple=x86_64-w64-mingw32 ;; win32) triple=i686-w64-mingw32 ;; esac
+  # As from an SDK: the host and its plug-ins of the same target join the game folder.
+  check "template builds for $built" bash -c "cd '$game' && cmake --preset $built -DKALDE_HOST_DIR='$(dirname "$build")/$built/bin' && cmake --build --preset $built"
+  check "$built game folder" test -f "$game/build/$built/game/prog.dll" -a -f "$game/build/$built/game/sprites/hero.png"
+  check "$built prog.dll exports its interface" bash -c "$triple-objdump -p '$game/build/$built/prog.dll' | grep -q KD_GetProgramInterface"
+  check "$built needs no runtime DLL" bash "$root/tests/contracts/check_static_runtime.sh" "$game/build/$built" "$triple-objdump"
 done
 # The case skips without its variables: insist that it ran.
-check "host beside the win64 game" test -f "$game/build/win64/game/kalde_host.exe" -a -f "$game/build/win64/game/gfx_d3d8.dll"
-check "template game runs" bash -c "cd '$build/bin' && KALDE_KIT_GAME='$game/build/win64/game' KALDE_KIT_TITLE='Kit Game 1.0' \
+check "host beside the $target game" test -f "$game/build/$target/game/kalde_host.exe" -a -f "$game/build/$target/game/gfx_d3d8.dll"
+check "template game runs on $target" bash -c "cd '$build/bin' && KALDE_KIT_GAME='$game/build/$target/game' KALDE_KIT_TITLE='Kit Game 1.0' \
   '$root/scripts/wine-run' ./kalde_kit_tests.exe >'$work/game.out' 2>&1; status=\$?; grep -v ALSA '$work/game.out'; \
   [ \$status -eq 0 ] && grep -q '^\[       OK \] TemplateGame' '$work/game.out'"
+
+if [ "$target" != win64 ]; then
+  echo "kit: $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+fi
 
 # 2. The guide.
 check "guide snippets match docs/examples" "$root/scripts/guide-examples.sh" --check
