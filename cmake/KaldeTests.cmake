@@ -62,6 +62,10 @@ foreach(dir ${KALDE_FIXTURE_DIRS})
     endif()
   endif()
 endforeach()
+# The stand-in XInput library exports its stdcall functions undecorated, as the system's does.
+if(TARGET xinput_script)
+  target_link_options(xinput_script PRIVATE -Wl,--kill-at)
+endif()
 
 if(NOT KALDE_HAVE_GTEST)
   return()
@@ -76,7 +80,7 @@ target_link_libraries(kalde_test_harness PUBLIC gtest ws2_32)
 file(GLOB KALDE_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 if(KALDE_UNIT_SOURCES)
   add_executable(kalde_unit_tests ${KALDE_UNIT_SOURCES})
-  target_link_libraries(kalde_unit_tests PRIVATE kalde_hostlib kalde_test_harness gtest_main)
+  target_link_libraries(kalde_unit_tests PRIVATE kalde_hostlib inp_pad_lib kalde_test_harness gtest_main)
   kalde_add_wine_test(unit kalde_unit_tests)
 endif()
 
@@ -116,7 +120,7 @@ if(KALDE_INTEGRATION_SOURCES)
   # libpng reads the screenshots the host saves.
   target_link_libraries(kalde_integration_tests PRIVATE kalde_test_harness gtest_main
     ${KALDE_DEPS_DIR}/lib/libpng16.a ${KALDE_DEPS_DIR}/lib/libz.a)
-  add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 kalde_probe kalde_font ${KALDE_FIXTURES})
+  add_dependencies(kalde_integration_tests kalde_host gfx_d3d8 inp_pad kalde_probe kalde_font ${KALDE_FIXTURES})
   kalde_add_wine_test(integration kalde_integration_tests)
   # Each case boots the host under Wine (seconds apiece), so the whole executable gets longer.
   set_tests_properties(${KALDE_TEST_PREFIX}integration PROPERTIES TIMEOUT 1200)

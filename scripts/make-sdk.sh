@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 output=${1:?usage: make-sdk.sh OUTPUT.zip}
 case $output in /*) ;; *) output=$PWD/$output ;; esac
 
-runtime=(kalde_host.exe gfx_d3d8.dll snd_std.dll snd_dev.dll)
+runtime=(kalde_host.exe gfx_d3d8.dll snd_std.dll snd_dev.dll inp_pad.dll)
 tools=()
 for dir in "$root"/tools/*/; do tools+=("$(basename "$dir").exe"); done
 
@@ -34,7 +34,7 @@ cat >"$sdk/README.md" <<'TEXT'
 # KALDE SDK
 
     bin/win64, bin/win32   kalde_host.exe, the render plug-in gfx_d3d8.dll, the sound plug-ins
-                           snd_std.dll and snd_dev.dll, and the tools (kalde_pak.exe, ...)
+                           snd_std.dll and snd_dev.dll, the gamepad plug-in inp_pad.dll, and the tools (kalde_pak.exe, ...)
     include/kalde/         the public headers a game (prog.dll) is built against
     docs/guide.md          the game maker's guide; docs/examples/ holds its examples
     template/              a game project to start from: copy it, build it (see its README.md)

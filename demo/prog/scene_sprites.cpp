@@ -1,7 +1,11 @@
 // Sprites: one picture drawn plain, turned, scaled, tinted and in part; a riveted plate lit by a
 // circling light through the lighting shader; a crate magnified with point and with linear
-// filtering; and a crate sliding through a clip window.
+// filtering; a crate sliding through a clip window; and the player, a star that a gamepad steers.
+#include <kalde/gamepad.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "demo.h"
 
@@ -100,15 +104,68 @@ void DrawCrates() {
   Label(630.0f, y + 62.0f, 8, "clipped to a window");
 }
 
+// The player: the first connected gamepad (inp_pad.dll, named in prog.xml) moves it with its left
+// stick or D-pad; A spins it and shakes the pad a little.
+struct Player {
+  float x = kWidth * 0.5f, y = 505.0f;
+  float angle = 0.0f, spin = 0.0f;
+  float last_seconds = -1.0f;
+};
+Player g_player;
+
+int FirstPad() {
+  for (int pad = 0; pad < KD_PAD_COUNT; ++pad)
+    if (Kd()->GetKey(KD_PAD_CODE(pad, KD_PAD_CONNECTED))) return pad;
+  return -1;
+}
+
+void MovePlayer(int pad) {
+  const float now = Seconds();
+  const float dt = g_player.last_seconds < 0 ? 0.0f : std::min(now - g_player.last_seconds, 0.1f);
+  g_player.last_seconds = now;
+  g_player.angle += g_player.spin * 14.0f * dt;
+  g_player.spin = std::max(0.0f, g_player.spin - dt);
+  if (pad < 0) return;
+  KdTable* kd = Kd();
+  // Sticks give -1..1 with y up; the screen's y runs down.
+  float dx = kd->GetAxis(KD_PAD_CODE(pad, KD_PAD_LEFT_X));
+  float dy = -kd->GetAxis(KD_PAD_CODE(pad, KD_PAD_LEFT_Y));
+  if (kd->GetKey(KD_PAD_CODE(pad, KD_PAD_DPAD_LEFT))) dx = -1.0f;
+  if (kd->GetKey(KD_PAD_CODE(pad, KD_PAD_DPAD_RIGHT))) dx = 1.0f;
+  if (kd->GetKey(KD_PAD_CODE(pad, KD_PAD_DPAD_UP))) dy = -1.0f;
+  if (kd->GetKey(KD_PAD_CODE(pad, KD_PAD_DPAD_DOWN))) dy = 1.0f;
+  g_player.x = std::clamp(g_player.x + dx * 320.0f * dt, 30.0f, kWidth - 30.0f);
+  g_player.y = std::clamp(g_player.y + dy * 320.0f * dt, 70.0f, kHeight - 95.0f);  // above the legend
+  // Bit 0: pressed since the last read, so one press spins once however long it is held.
+  if (kd->GetKey(KD_PAD_CODE(pad, KD_PAD_A)) & 1) {
+    g_player.spin = 1.0f;
+    KdPadSetRumble(kd, pad, 0.3f, 0.6f, 0.15f);
+  }
+}
+
+void DrawPlayer() {
+  const int pad = FirstPad();
+  MovePlayer(pad);
+  if (!g_star) return;
+  Kd()->SetColor(1.0f, 0.85f, 0.3f);
+  Kd()->DrawBitmapRotated(g_star, g_player.x, g_player.y, g_player.angle, 1.1f);
+  Kd()->SetColor(1, 1, 1);
+  char text[64];
+  if (pad >= 0) snprintf(text, sizeof text, "you (gamepad %d)", pad + 1);
+  Label(g_player.x, g_player.y + 34.0f, 8, pad >= 0 ? text : "connect a gamepad to steer me");
+}
+
 void Draw() {
   DrawStars();
   DrawOrbs();
   DrawLitPlate();
   DrawCrates();
+  DrawPlayer();
 }
 
 }  // namespace
 
-const Scene kSpritesScene = {"Sprites", "", Load, Unload, nullptr, Draw, nullptr};
+const Scene kSpritesScene = {"Sprites", "pad: stick/D-pad moves the star, A spins", Load, Unload, nullptr,
+                             Draw, nullptr};
 
 }  // namespace demo

@@ -1,9 +1,11 @@
-// @TITLE@: a sprite that sways in the middle of the window, a greeting in the game's own font
-// below it, and a hint in the engine's built-in font. Escape quits.
+// @TITLE@: a sprite that sways in the window and walks with the arrow keys or a gamepad, a greeting
+// in the game's own font below it, and a hint in the engine's built-in font. Escape (or the pad's
+// Back button) quits.
 //
 // The host loads this library (prog.dll), calls KD_GetProgramInterface once to learn who the game
 // is and which functions to call, then calls OnInit, OnUpdate and OnDraw every frame, OnEvent for
 // input, and OnExit at the end. Everything the game asks of the engine goes through the kd table.
+#include <kalde/gamepad.h>  // the codes of the gamepad plug-in inp_pad.dll (named in res/prog.xml)
 #include <kalde/kalde.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@ Bitmap* g_hero = nullptr;  // res/sprites/hero.png
 Font* g_title = nullptr;   // res/fonts/title.mft
 Font* g_small = nullptr;   // the engine's built-in font
 float g_seconds = 0.0f;
+float g_hero_x = 0.0f, g_hero_y = 0.0f;  // the hero's offset from the centre
 
 kd_bool OnInit() {
   kd = g_program->kd;
@@ -36,7 +39,20 @@ void OnExit() {
   if (g_title) kd->ReleaseFont(g_title);
 }
 
-void OnUpdate(float elapsed_seconds) { g_seconds += elapsed_seconds; }
+// Arrow keys (Windows virtual-key codes 37 to 40: non-zero while held) or the first gamepad's
+// left stick (-1..1, y up) and D-pad.
+void OnUpdate(float elapsed_seconds) {
+  g_seconds += elapsed_seconds;
+  float dx = kd->GetAxis(KD_PAD_CODE(0, KD_PAD_LEFT_X));
+  float dy = -kd->GetAxis(KD_PAD_CODE(0, KD_PAD_LEFT_Y));
+  if (kd->GetKey(37) || kd->GetKey(KD_PAD_CODE(0, KD_PAD_DPAD_LEFT))) dx = -1.0f;
+  if (kd->GetKey(39) || kd->GetKey(KD_PAD_CODE(0, KD_PAD_DPAD_RIGHT))) dx = 1.0f;
+  if (kd->GetKey(38) || kd->GetKey(KD_PAD_CODE(0, KD_PAD_DPAD_UP))) dy = -1.0f;
+  if (kd->GetKey(40) || kd->GetKey(KD_PAD_CODE(0, KD_PAD_DPAD_DOWN))) dy = 1.0f;
+  g_hero_x = std::fmax(-300.0f, std::fmin(300.0f, g_hero_x + dx * 250.0f * elapsed_seconds));
+  g_hero_y = std::fmax(-200.0f, std::fmin(120.0f, g_hero_y + dy * 250.0f * elapsed_seconds));
+  if (kd->GetKey(KD_PAD_CODE(0, KD_PAD_BACK)) & 1) kd->Quit();  // bit 0: pressed since the last read
+}
 
 void OnDraw(float) {
   const float width = static_cast<float>(g_program->parameters.width);
@@ -48,13 +64,14 @@ void OnDraw(float) {
   kd->SetColor(1, 1, 1);
   kd->SetAlpha(1);
   // Turned about its centre and drawn three times its size.
-  if (g_hero) kd->DrawBitmapRotated(g_hero, centre_x, centre_y, 0.15f * std::sin(g_seconds * 2.0f), 3.0f);
+  if (g_hero)
+    kd->DrawBitmapRotated(g_hero, centre_x + g_hero_x, centre_y + g_hero_y, 0.15f * std::sin(g_seconds * 2.0f), 3.0f);
 
   kd->SetTextWidth(0);  // no wrapping (the box starts 0 wide: a word per line)
   kd->SetTextFlags(KD_TEXT_CENTER);
   if (g_title) kd->PrintText(g_title, centre_x, centre_y + 110.0f, "Hello from @TITLE@!");
   kd->SetColor(0.7f, 0.75f, 0.85f);
-  if (g_small) kd->PrintText(g_small, centre_x, height - 30.0f, "Escape quits");
+  if (g_small) kd->PrintText(g_small, centre_x, height - 30.0f, "Arrow keys or a gamepad walk; Escape quits");
   kd->SetTextFlags(0);
 }
 

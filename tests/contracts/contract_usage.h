@@ -7,6 +7,7 @@
 #define KALDE_TESTS_CONTRACT_USAGE_H
 
 #include "kalde/kalde.h"
+#include "kalde/gamepad.h"
 #include "kalde/sound_std.h"
 
 static void kd_contract_touch_table(KdTable* kd, FileHandle* file, Sound* sound, ProgramEvent event,
@@ -33,6 +34,9 @@ static void kd_contract_touch_table(KdTable* kd, FileHandle* file, Sound* sound,
   kd->SoundOp16Default(1, 2.0f);
   KdSndFadeOut(kd, KdSndPlay(kd, sound, 1.0f, 0.0f, 1.0f), 0.5f);
   (void)KdSndEffectMasterVolume(kd, KD_SND_QUERY);
+  (void)KdPadSetRumble(kd, 0, 0.5f, 1.0f, 0.25f);
+  (void)KdPadName(kd, KdPadEventPad(&event, 0));
+  (void)kd->GetAxis(KD_PAD_CODE(1, KD_PAD_LEFT_X));
   kd->SetMusicLooping(1);
   kd->Unused110(1, 2.0, "three");
   kd->Unused112();

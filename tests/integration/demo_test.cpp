@@ -41,12 +41,12 @@ bool CopyTree(const std::string& from, GameFolder& game, const std::string& to) 
 }
 
 // The demo laid out as `./kalde demo` does: demo/game from the sources, the generated frames,
-// sounds and music from the build, the host with both plug-ins and the sound plug-ins.
+// sounds and music from the build, the host with its render, sound and gamepad plug-ins.
 bool LayOutDemo(GameFolder& game) {
   const std::string bin = kalde_test::BinaryDir();
   return CopyTree(bin + "\\..\\..\\..\\demo\\game", game, "") && CopyTree(bin + "\\..\\demo_game", game, "") &&
          game.AddBinary("kalde_host.exe") && game.AddBinary("gfx_d3d8.dll") && game.AddBinary("snd_std.dll") &&
-         game.AddBinary("snd_dev.dll") && game.AddBinary("kalde_demo.dll", "prog.dll");
+         game.AddBinary("snd_dev.dll") && game.AddBinary("inp_pad.dll") && game.AddBinary("kalde_demo.dll", "prog.dll");
 }
 
 // The demo's newest log (user://logs of program kalde_demo by developer KALDE).

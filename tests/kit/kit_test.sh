@@ -78,7 +78,7 @@ listed=(README.md docs/guide.md docs/examples template/CMakeLists.txt template/C
   template/include/kalde/kalde.h)
 for header in "$root"/src/include/kalde/*.h; do listed+=("include/kalde/$(basename "$header")"); done
 for target in win64 win32; do
-  for file in kalde_host.exe gfx_d3d8.dll snd_std.dll snd_dev.dll; do listed+=("bin/$target/$file"); done
+  for file in kalde_host.exe gfx_d3d8.dll snd_std.dll snd_dev.dll inp_pad.dll; do listed+=("bin/$target/$file"); done
   for tool in "$root"/tools/*/; do listed+=("bin/$target/$(basename "$tool").exe"); done
 done
 for file in "${listed[@]}"; do check "sdk holds $file" test -e "$sdk/$file"; done
