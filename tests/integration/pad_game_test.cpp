@@ -1,12 +1,14 @@
 // Gamepads end to end: the real host with inp_pad.dll and a stand-in XInput library (copied into
-// the game folder as xinput1_4.dll, which the system's DLL search finds first) that plays a
-// scripted sequence of controller states; the pad fixture game records what it read each update.
+// the game folder as xinput1_4.dll, which the system's DLL search finds first; Wine is told to
+// prefer it to its own) that plays a scripted sequence of controller states; the pad fixture game
+// records what it read each update.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "boot_game.h"
+#include "dll_override.h"
 #include "harness/game_folder.h"
 
 using kalde_test::GameFolder;
@@ -50,16 +52,20 @@ TEST(PadGame, ScriptedControllersReachTheGameThroughTheirCodes) {
   GameFolder game("pad-game");
   std::string id = boot_test::UniqueId("pad-game");
   boot_test::SetUpGame(game, id, "quit_after=3000\n", "prog_pad.dll");
+  // The host under a name of its own, so that the override touches no other run.
+  ASSERT_TRUE(game.AddBinary("kalde_host.exe", "kalde_host_pad.exe"));
+  DllOverride stand_in("kalde_host_pad.exe", "xinput1_4", "native");
+  ASSERT_TRUE(stand_in.ok());
   ASSERT_TRUE(game.AddBinary("inp_pad.dll"));
   ASSERT_TRUE(game.AddBinary("xinput_script.dll", "xinput1_4.dll"));
   ASSERT_TRUE(game.WriteFile("xinput_script.txt", kScript));
   ASSERT_TRUE(game.WriteFile("prog.xml",
                              "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"PARAMETERS\">\n<node id=\"APPLICATION\" />\n"
-                             "<node id=\"DEVELOPER\" logging=\"1\" />\n</array>\n<array id=\"VARIANTS\">\n"
+                             "<node id=\"DEVELOPER\" logging=\"1\" console=\"1\" />\n</array>\n<array id=\"VARIANTS\">\n"
                              "<node id=\"WINDOWS\" renderer_implementation=\"gfx_recording.dll\" "
                              "input_implementations=\"inp_pad\" />\n</array>\n</DATA>\n"));
   boot_test::RemoveUserFolder(id);
-  kalde_test::RunResult result = game.RunHost({}, 90000);
+  kalde_test::RunResult result = game.Run("kalde_host_pad.exe", {}, 90000);
   std::string log = boot_test::NewestLog(id);
   boot_test::RemoveUserFolder(id);
   std::vector<std::string> lines = boot_test::RecordLines(game);

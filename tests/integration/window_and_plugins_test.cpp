@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boot_game.h"
+#include "dll_override.h"
 #include "harness/game_folder.h"
 
 using kalde_test::GameFolder;
@@ -223,31 +224,6 @@ TEST(WindowAndPlugins, RendererWithoutTheExportIsRefused) {
   EXPECT_TRUE(Has(log, "Renderer doesn't exist, can't continue with init.")) << log;
 }
 
-// Disables a system library for one program name through Wine's per-program DLL overrides (a
-// WINEDLLOVERRIDES variable reaches only processes started from outside Wine). The override goes
-// with the object.
-class DisabledLibrary {
- public:
-  DisabledLibrary(const std::string& program, const std::string& library)
-      : program_key_("Software\\Wine\\AppDefaults\\" + program), key_(program_key_ + "\\DllOverrides") {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS) {
-      ok_ = RegSetValueExA(key, library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1) == ERROR_SUCCESS;
-      RegCloseKey(key);
-    }
-  }
-  ~DisabledLibrary() {
-    RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, program_key_.c_str());
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::string program_key_, key_;
-  bool ok_ = false;
-};
-
 // With the diagnostics provider disabled the file versions of the system libraries decide; a
 // Direct3D 10 library needs more than any of them reports and is not even loaded. The host runs
 // under a name of its own so that the override touches no other run.
@@ -257,7 +233,7 @@ TEST(WindowAndPlugins, FileVersionsDecideWithoutTheDiagnosticsProvider) {
   ASSERT_TRUE(folder.AddBinary("kalde_host.exe", "kalde_host_nodiag.exe"));
   ASSERT_TRUE(folder.AddBinary("gfx_recording.dll", "core/gfx_d3d10.dll"));
   game.Configure("", "renderer_implementation=\"gfx_d3d10.dll\"");
-  DisabledLibrary no_diagnostics("kalde_host_nodiag.exe", "dxdiagn");
+  DllOverride no_diagnostics("kalde_host_nodiag.exe", "dxdiagn", "");
   ASSERT_TRUE(no_diagnostics.ok());
   auto result = game.Run({}, "kalde_host_nodiag.exe");
   EXPECT_EQ(result.exit_code, 1);

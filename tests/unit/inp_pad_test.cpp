@@ -32,7 +32,7 @@ TEST(PadMapping, SticksAreRescaledPastTheirRadialDeadZone) {
       {32767, 32767, 7849, 0.70711f, 0.70711f},  // a corner is full tilt along the diagonal
       {-20000, 20000, 8689, -0.57546f, 0.57546f},
       {6000, 6000, 8689, 0, 0},         // 8485: inside the right stick's larger zone...
-      {6000, 6000, 7849, 0.02567f, 0.02567f},  // ...but past the left's
+      {6000, 6000, 7849, 0.01806f, 0.01806f},  // ...but past the left's
   };
   for (const Case& c : cases) {
     float x = 9, y = 9;
