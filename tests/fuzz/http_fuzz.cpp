@@ -1,6 +1,6 @@
 // The HTTP client's text side: a response as it arrives from the socket (head found, status,
-// headers, announced length), then the redirect target it names parsed and turned into the next
-// request, as the client follows a "Location:".
+// headers, announced length), then the redirect target it names resolved against the asked URL,
+// parsed and turned into the next request, as the client follows a "Location:".
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KDI_HttpContentLength(head.c_str());
   std::string value;
   KDI_HttpHeaderValue(head.c_str(), "Content-Type", &value);
+  KDI_IsSafeHttpHeaderValue(value.c_str());
   if (KDI_IsHttpRedirect(status) && KDI_HttpHeaderValue(head.c_str(), "Location", &value)) {
     KdHttpUrl url;
-    if (KDI_ParseHttpUrl(value.c_str(), &url)) {
+    std::string target;
+    if (KDI_ResolveHttpLocation("http://fuzz.example:8080//dir/page?q=/x", value.c_str(), &target) &&
+        KDI_ParseHttpUrl(target.c_str(), &url)) {
       if (strnlen(url.host, sizeof url.host) == sizeof url.host) __builtin_trap();
       KDI_IsResolvableHostName(url.host);
       std::string request = KDI_BuildHttpRequestHead(KD_HTTP_GET, url, "application/octet-stream", 0);

@@ -1,8 +1,10 @@
 // The HTTP client against a scripted server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/http.h"
@@ -25,6 +27,9 @@ class HttpClient : public kalde_log_test::LogTest {
   }
   void TearDown() override {
     KDI_SetHttpReceiveTimeout(kKdHttpDefaultReceiveTimeoutMs);
+    KDI_SetHttpConnectTimeout(kKdHttpDefaultConnectTimeoutMs);
+    KDI_SetHttpLowSpeedLimit(kKdHttpDefaultLowSpeedBytes, kKdHttpDefaultLowSpeedWindowMs);
+    KDI_SetHttpHeadTimeLimit(kKdHttpDefaultHeadTimeLimitMs);
     KDI_SetHttpBodyLimit(kKdHttpDefaultBodyLimit);
     program_.parameters.quit_requested = 0;
     KD_HttpBufferFree(&buffer_);
@@ -43,6 +48,15 @@ class HttpClient : public kalde_log_test::LogTest {
   }
 
   HttpBuffer buffer_{};
+};
+
+// Bounds a call that must end on its own long before the hostile peer would let it.
+class Stopwatch {
+ public:
+  bool Within(int seconds) const { return std::chrono::steady_clock::now() - start_ < std::chrono::seconds(seconds); }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 TEST_F(HttpClient, SendsTheRequestBytesInTheirOrder) {
@@ -108,23 +122,183 @@ TEST_F(HttpClient, FollowsARedirectToItsResult) {
   EXPECT_TRUE(Logged("Forwarding to '" + target + "'.."));
 }
 
-TEST_F(HttpClient, RedirectLoopsAndForeignLocationsEndNegative) {
+TEST_F(HttpClient, RelativeRedirectFollowsFromTheAskedUrl) {
+  LoopbackServer server([](const std::string& request, Connection& c) {
+    if (request.rfind("GET /dir/old", 0) == 0) c.Send("HTTP/1.0 302 Found\r\nLocation: ../up/new?x=1#top\r\n\r\n");
+    else c.Send(std::string(kOkHead) + "\r\nmoved");
+  });
+  EXPECT_EQ(Get(server.Url("/dir/old/page?q=1")), 200);
+  EXPECT_EQ(Body(), "moved");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[1].rfind("GET /dir/up/new?x=1 HTTP/1.0\r\n", 0), 0u);
+}
+
+TEST_F(HttpClient, RedirectLoopsAndForeignLocationsFailWithoutAHead) {
   std::string self;
   LoopbackServer loop([&self](const std::string&, Connection& c) {
     c.Send("HTTP/1.0 301 Moved Permanently\r\nLocation: " + self + "\r\n\r\n");
   });
   self = loop.Url("/loop");
-  EXPECT_EQ(Get(self), KD_HTTP_FAILED_STATUS);
+  EXPECT_EQ(Get(self), KD_HTTP_CANCELLED);
   EXPECT_EQ(loop.Requests().size(), static_cast<size_t>(kKdHttpMaxRedirects + 1));
   EXPECT_TRUE(Logged("Too many redirects"));
+  EXPECT_EQ(buffer_.data, nullptr);
+  EXPECT_EQ(buffer_.length, 0);
 
-  for (const char* location : {"file:///C:/Windows/notepad.exe", "https://127.0.0.1/", "/relative"}) {
+  // Where a request to the new place would stop at once: its URL is not http://.
+  for (const char* location : {"file:///C:/Windows/notepad.exe", "https://127.0.0.1/", "mailto:a@b", "http:/one-slash",
+                               "http://127.0.0.1/a b"}) {
     LoopbackServer server([location](const std::string&, Connection& c) {
       c.Send(std::string("HTTP/1.0 302 Found\r\nLocation: ") + location + "\r\n\r\n");
     });
-    EXPECT_EQ(Get(server.Url("/")), KD_HTTP_FAILED_STATUS) << location;
+    EXPECT_EQ(Get(server.Url("/")), KD_HTTP_BAD_URL) << location;
     EXPECT_EQ(server.Requests().size(), 1u) << location;
-    EXPECT_NE(Body().find("302 Found"), std::string::npos) << location;
+    EXPECT_EQ(buffer_.data, nullptr) << location;
+  }
+}
+
+TEST_F(HttpClient, ContentTypeCannotAddHeaderLines) {
+  LoopbackServer server([](const std::string&, Connection& c) { c.Send(std::string(kOkHead) + "\r\nok"); });
+  for (const char* type : {"text/plain\r\nX-Evil: 1", "text/plain\nX-Evil: 1", "text/plain\r"}) {
+    EXPECT_EQ(KD_HttpRequest(KD_HTTP_POST, server.Url("/").c_str(), type, "x", 1, nullptr, nullptr), KD_HTTP_BAD_URL)
+        << type;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(KD_HttpRequest(KD_HTTP_POST, server.Url("/").c_str(), "text/plain; charset=utf-8", "x", 1, nullptr, nullptr),
+            200);
+}
+
+TEST_F(HttpClient, AnnouncedBodyEndsTheReadWhileTheServerStaysConnected) {
+  KDI_SetHttpReceiveTimeout(3000);
+  struct Case {
+    const char* name;
+    int32_t kind;
+    std::string response;
+    std::string body;
+    int32_t expected;
+  } cases[] = {
+      {"whole body", KD_HTTP_GET, std::string(kOkHead) + "Content-Length: 5\r\n\r\nhello", "hello", 5},
+      {"bytes past the length", KD_HTTP_GET, std::string(kOkHead) + "Content-Length: 5\r\n\r\nhello world", "hello", 5},
+      {"empty body", KD_HTTP_GET, std::string(kOkHead) + "Content-Length: 0\r\n\r\n", "", 0},
+      {"head has no body", KD_HTTP_HEAD, std::string(kOkHead) + "Content-Length: 5\r\n\r\n", "", 5},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server([&c](const std::string&, Connection& connection) {
+      connection.Send(c.response);
+      connection.WaitForClientClose(20000);
+    });
+    KD_HttpBufferFree(&buffer_);
+    EXPECT_EQ(KD_HttpRequest(c.kind, server.Url("/kept").c_str(), nullptr, nullptr, 0, &buffer_, nullptr), 200) << c.name;
+    EXPECT_EQ(Body(), c.body) << c.name;
+    EXPECT_EQ(buffer_.expected, c.expected) << c.name;
+  }
+}
+
+TEST_F(HttpClient, DrippingServersAreCutOff) {
+  const std::string filler_head = "HTTP/1.0 200 OK\r\n" + std::string(40, 'X') + ": 1\r\n" + std::string(40, 'Y') +
+                                  ": 2\r\n" + std::string(200, 'Z') + ": 3\r\n\r\n";
+  struct Case {
+    const char* name;
+    int32_t low_speed_bytes;
+    int32_t head_limit_ms;
+    std::string sent_at_once;
+    std::string dripped;
+    const char* report;
+  } cases[] = {
+      {"body below the low speed", 1000, kKdHttpDefaultHeadTimeLimitMs, std::string(kOkHead) + "Content-Length: 300\r\n\r\n",
+       std::string(300, 'b'), "moved fewer than 1000 bytes in 300 ms"},
+      {"head below the low speed", 1000, kKdHttpDefaultHeadTimeLimitMs, "", filler_head,
+       "moved fewer than 1000 bytes in 300 ms"},
+      {"head past its time limit", 0, 500, "", filler_head, "took longer than 500 ms"},
+  };
+  for (const Case& c : cases) {
+    KDI_SetHttpLowSpeedLimit(c.low_speed_bytes, 300);
+    KDI_SetHttpHeadTimeLimit(c.head_limit_ms);
+    LoopbackServer server([&c](const std::string&, Connection& connection) {
+      connection.Send(c.sent_at_once);
+      connection.Drip(c.dripped, 50, 20000);
+    });
+    Stopwatch watch;
+    EXPECT_EQ(Get(server.Url("/drip")), KD_HTTP_CANCELLED) << c.name;
+    EXPECT_TRUE(watch.Within(10)) << c.name;
+    EXPECT_TRUE(Logged(c.report)) << c.name;
+    EXPECT_EQ(buffer_.data, nullptr) << c.name;
+  }
+
+  // A steady transfer above the low speed runs through many windows.
+  KDI_SetHttpLowSpeedLimit(64, 1000);
+  KDI_SetHttpHeadTimeLimit(kKdHttpDefaultHeadTimeLimitMs);
+  LoopbackServer steady([](const std::string&, Connection& connection) {
+    connection.Send(std::string(kOkHead) + "Content-Length: 4000\r\n\r\n");
+    for (int i = 0; i < 40; ++i) {
+      connection.Send(std::string(100, 's'));
+      Sleep(50);
+    }
+  });
+  EXPECT_EQ(Get(steady.Url("/steady")), 200);
+  EXPECT_EQ(Body(), std::string(4000, 's'));
+}
+
+TEST_F(HttpClient, PostToAServerThatNeverReadsEnds) {
+  const std::string data(64 * 1024 * 1024, 'p');
+  struct Case {
+    const char* name;
+    bool cancel;
+    const char* report;
+  } cases[] = {
+      {"cancelled while sending", true, nullptr},
+      {"no data taken", false, "took no data for 500 ms"},
+  };
+  for (const Case& c : cases) {
+    KDI_SetHttpReceiveTimeout(c.cancel ? 30000 : 500);
+    volatile int32_t cancel = 0;
+    std::atomic<bool> release{false};
+    LoopbackServer server(
+        [&](const std::string&, Connection&) {
+          if (c.cancel) {
+            Sleep(300);
+            cancel = 1;
+          }
+          Connection::Hold(release, 20000);
+        },
+        LoopbackServer::Reading::kNothing);
+    Stopwatch watch;
+    EXPECT_EQ(KD_HttpRequest(KD_HTTP_POST, server.Url("/upload").c_str(), nullptr, data.data(),
+                             static_cast<int32_t>(data.size()), &buffer_, &cancel),
+              KD_HTTP_CANCELLED)
+        << c.name;
+    EXPECT_TRUE(watch.Within(10)) << c.name;
+    if (c.report) {
+      EXPECT_TRUE(Logged(c.report)) << c.name;
+    }
+    release = true;
+  }
+}
+
+TEST_F(HttpClient, ConnectionThatIsNeverMadeEnds) {
+  http_test::UnansweredListener listener;
+  ASSERT_TRUE(listener.Full());
+
+  KDI_SetHttpConnectTimeout(500);
+  Stopwatch watch;
+  EXPECT_EQ(Get(listener.Url("/")), KD_HTTP_CONNECT_FAILED);
+  EXPECT_TRUE(watch.Within(10));
+  EXPECT_TRUE(Logged("No connection to '127.0.0.1' within 500 ms."));
+  EXPECT_TRUE(Logged("Connect to '127.0.0.1' failed."));
+
+  KDI_SetHttpConnectTimeout(30000);
+  for (bool quit : {false, true}) {
+    volatile int32_t cancel = 0;
+    std::thread stopper([&] {
+      Sleep(300);
+      if (quit) program_.parameters.quit_requested = 1;
+      else cancel = 1;
+    });
+    Stopwatch stopped;
+    EXPECT_EQ(Get(listener.Url("/"), &cancel), KD_HTTP_CANCELLED) << quit;
+    EXPECT_TRUE(stopped.Within(10)) << quit;
+    stopper.join();
+    program_.parameters.quit_requested = 0;
   }
 }
 
@@ -257,6 +431,34 @@ TEST(HttpMessage, UrlParts) {
   }
   KdHttpUrl url{};
   EXPECT_FALSE(KDI_ParseHttpUrl(("http://" + std::string(300, 'a') + "/").c_str(), &url));
+}
+
+TEST(HttpMessage, RedirectLocations) {
+  struct Case {
+    const char* base;
+    const char* location;
+    const char* target;  // nullptr: not followed
+  } cases[] = {
+      {"http://h:81/a/b?q=1", "c", "http://h:81/a/c"},
+      {"http://h/a/b", "/x/y", "http://h/x/y"},
+      {"http://h/a/b/c", "../../d/./e", "http://h/d/e"},
+      {"http://h/a/b/c", "../../../../d", "http://h/d"},
+      {"http://h/a/b", "..", "http://h/"},
+      {"http://h/a/b?q=1", "?page=2", "http://h/a/b?page=2"},
+      {"http://h//a/b", "c#part", "http://h/a/c"},
+      {"http://h", "x", "http://h/x"},
+      {"http://h:81", "//other:82/p", "http://other:82/p"},
+      {"http://h/a", "HTTP://Other/p", "http://Other/p"},
+      {"http://h/a", "https://h/a", nullptr},
+      {"http://h/a", "javascript:alert(1)", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string target;
+    ASSERT_EQ(KDI_ResolveHttpLocation(c.base, c.location, &target), c.target != nullptr) << c.location;
+    if (c.target) {
+      EXPECT_EQ(target, c.target) << c.base << " + " << c.location;
+    }
+  }
 }
 
 }  // namespace

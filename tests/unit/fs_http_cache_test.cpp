@@ -102,6 +102,7 @@ TEST_F(HttpCache, RefusalsTouchNeitherNetworkNorCache) {
   } failures[] = {
       {"error status", "HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnope"},
       {"cut short", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly part"},
+      {"closed without a length", "HTTP/1.0 200 OK\r\n\r\nperhaps all"},
   };
   for (const Response& failure : failures) {
     LoopbackServer server([&failure](const std::string&, Connection& c) { c.Send(failure.bytes); });

@@ -2,6 +2,7 @@
 // state shared between requests is the one-time start of the socket library and the limits.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mmsystem.h>
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -17,11 +18,32 @@
 namespace {
 
 volatile LONG g_receive_timeout_ms = kKdHttpDefaultReceiveTimeoutMs;
+volatile LONG g_connect_timeout_ms = kKdHttpDefaultConnectTimeoutMs;
+volatile LONG g_low_speed_bytes = kKdHttpDefaultLowSpeedBytes;
+volatile LONG g_low_speed_window_ms = kKdHttpDefaultLowSpeedWindowMs;
+volatile LONG g_head_time_limit_ms = kKdHttpDefaultHeadTimeLimitMs;
 int64_t g_body_limit = kKdHttpDefaultBodyLimit;
 
-// How often a waiting request looks at its cancel flag.
+// How often a waiting request looks at its cancel flag and its clocks.
 constexpr int32_t kWaitSliceMs = 50;
 constexpr size_t kChunkSize = 1023;
+
+// The limits of one request, read once at its start.
+struct Limits {
+  int32_t idle_ms;
+  int32_t connect_ms;
+  int32_t low_speed_bytes;
+  int32_t low_speed_window_ms;
+  int32_t head_ms;
+};
+
+Limits CurrentLimits() {
+  return {static_cast<int32_t>(g_receive_timeout_ms), static_cast<int32_t>(g_connect_timeout_ms),
+          static_cast<int32_t>(g_low_speed_bytes), static_cast<int32_t>(g_low_speed_window_ms),
+          static_cast<int32_t>(g_head_time_limit_ms)};
+}
+
+uint32_t Now() { return timeGetTime(); }
 
 bool StartSockets() {
   static const bool started = [] {
@@ -39,55 +61,155 @@ bool Cancelled(volatile int32_t* cancel_flag) {
 }
 
 // The outcome of waiting for bytes.
-enum ReceiveStatus { kReceived, kClosed, kFailed, kTimedOut, kCancelledWhileWaiting };
+enum ReceiveStatus { kReceived, kClosed, kStopped };
 
-// One request's connection.
+// One request's connection. The socket never blocks: every wait is cut into short slices that
+// look at the cancel flag, the program quitting and the request's limits.
 class Connection {
  public:
-  Connection(SOCKET socket, const char* host, volatile int32_t* cancel_flag)
-      : socket_(socket), host_(host), cancel_flag_(cancel_flag) {}
+  Connection(SOCKET socket, const char* host, volatile int32_t* cancel_flag, const Limits& limits)
+      : socket_(socket), host_(host), cancel_flag_(cancel_flag), limits_(limits) {}
 
-  bool SendAll(const void* data, size_t length) {
+  // 0 once connected, else the request's result.
+  int32_t Connect(const sockaddr_in& address) {
+    u_long non_blocking = 1;
+    if (ioctlsocket(socket_, FIONBIO, &non_blocking) != 0) return ConnectFailed();
+    if (connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      if (WSAGetLastError() != WSAEWOULDBLOCK) return ConnectFailed();
+      for (uint32_t start = Now();;) {
+        if (Cancelled(cancel_flag_)) return KD_HTTP_CANCELLED;
+        if (Now() - start >= static_cast<uint32_t>(limits_.connect_ms)) {
+          KD_PrintEx(KD_LOG_WARNING, "No connection to '%s' within %d ms.\n", host_, static_cast<int>(limits_.connect_ms));
+          return ConnectFailed();
+        }
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_SET(socket_, &writable);
+        FD_ZERO(&failed);
+        FD_SET(socket_, &failed);
+        timeval wait = {0, kWaitSliceMs * 1000};
+        int ready = select(0, nullptr, &writable, &failed, &wait);
+        if (ready < 0 || FD_ISSET(socket_, &failed)) return ConnectFailed();
+        if (ready == 0) continue;
+        int error = 0;
+        int size = sizeof error;
+        if (getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 || error != 0)
+          return ConnectFailed();
+        break;
+      }
+    }
+    window_start_ = Now();
+    return 0;
+  }
+
+  // 0 once every byte went out, else the request's result.
+  int32_t SendAll(const void* data, size_t length) {
     const char* bytes = static_cast<const char*>(data);
     while (length > 0) {
+      if (Cancelled(cancel_flag_)) return KD_HTTP_CANCELLED;
       int sent = send(socket_, bytes, static_cast<int>(length > 65536 ? 65536 : length), 0);
-      if (sent <= 0) return false;
+      if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+        if (!WaitUntilReady(kWriting)) return KD_HTTP_CANCELLED;
+        continue;
+      }
+      if (sent <= 0) {
+        KD_PrintEx(KD_LOG_WARNING, "Sending the request to '%s' failed.\n", host_);
+        return KD_HTTP_CONNECT_FAILED;
+      }
       bytes += sent;
       length -= static_cast<size_t>(sent);
+      window_bytes_ += sent;
     }
+    return 0;
+  }
+
+  // Receives up to capacity bytes.
+  ReceiveStatus Receive(char* buffer, size_t capacity, size_t* received) {
+    for (;;) {
+      if (!WaitUntilReady(kReading)) return kStopped;
+      int got = recv(socket_, buffer, static_cast<int>(capacity), 0);
+      if (got == 0) return kClosed;
+      if (got > 0) {
+        window_bytes_ += got;
+        *received = static_cast<size_t>(got);
+        return kReceived;
+      }
+      if (WSAGetLastError() != WSAEWOULDBLOCK) return kStopped;
+    }
+  }
+
+  // The head must end within its time limit from here on.
+  void StartHeadClock() {
+    head_clock_running_ = true;
+    head_start_ = Now();
+  }
+  void StopHeadClock() { head_clock_running_ = false; }
+
+ private:
+  enum Direction { kReading, kWriting };
+
+  int32_t ConnectFailed() {
+    KD_PrintEx(KD_LOG_WARNING, "Connect to '%s' failed.\n", host_);
+    return KD_HTTP_CONNECT_FAILED;
+  }
+
+  // Waits until the socket can be read or written. False (after a report when a limit broke)
+  // when the request was cancelled, broke a limit or the socket failed.
+  bool WaitUntilReady(Direction direction) {
+    for (uint32_t idle_since = Now();;) {
+      if (Cancelled(cancel_flag_)) return false;
+      uint32_t now = Now();
+      if (HeadTooLate(now) || TooSlow(now)) return false;
+      if (now - idle_since >= static_cast<uint32_t>(limits_.idle_ms)) {
+        if (direction == kReading)
+          KD_PrintEx(KD_LOG_WARNING, "No answer from '%s' for %d ms, request failed.\n", host_,
+                     static_cast<int>(limits_.idle_ms));
+        else
+          KD_PrintEx(KD_LOG_WARNING, "'%s' took no data for %d ms, request failed.\n", host_,
+                     static_cast<int>(limits_.idle_ms));
+        return false;
+      }
+      fd_set ready_set;
+      FD_ZERO(&ready_set);
+      FD_SET(socket_, &ready_set);
+      timeval wait = {0, kWaitSliceMs * 1000};
+      int ready = select(0, direction == kReading ? &ready_set : nullptr, direction == kWriting ? &ready_set : nullptr,
+                         nullptr, &wait);
+      if (ready < 0) return false;
+      if (ready > 0) return true;
+    }
+  }
+
+  bool HeadTooLate(uint32_t now) {
+    if (!head_clock_running_ || now - head_start_ < static_cast<uint32_t>(limits_.head_ms)) return false;
+    KD_PrintEx(KD_LOG_WARNING, "HTTP header from '%s' took longer than %d ms, request failed.\n", host_,
+               static_cast<int>(limits_.head_ms));
     return true;
   }
 
-  // Receives up to capacity bytes, waiting in short slices so that a cancel is seen quickly.
-  ReceiveStatus Receive(char* buffer, size_t capacity, size_t* received) {
-    int32_t timeout = static_cast<int32_t>(g_receive_timeout_ms);
-    for (int32_t waited = 0;;) {
-      if (Cancelled(cancel_flag_)) return kCancelledWhileWaiting;
-      fd_set readable;
-      FD_ZERO(&readable);
-      FD_SET(socket_, &readable);
-      int32_t slice = timeout - waited < kWaitSliceMs ? timeout - waited : kWaitSliceMs;
-      timeval wait = {0, static_cast<long>(slice) * 1000};
-      int ready = select(0, &readable, nullptr, nullptr, &wait);
-      if (ready < 0) return kFailed;
-      if (ready > 0) break;
-      waited += slice;
-      if (waited >= timeout) {
-        KD_PrintEx(KD_LOG_WARNING, "No answer from '%s' for %d ms, request failed.\n", host_, static_cast<int>(timeout));
-        return kTimedOut;
-      }
+  // Judges each window of the low-speed limit as it ends; a trickle that keeps the connection
+  // alive without moving the transfer on is cut off.
+  bool TooSlow(uint32_t now) {
+    if (limits_.low_speed_bytes <= 0 || now - window_start_ < static_cast<uint32_t>(limits_.low_speed_window_ms))
+      return false;
+    if (window_bytes_ < limits_.low_speed_bytes) {
+      KD_PrintEx(KD_LOG_WARNING, "Transfer with '%s' moved fewer than %d bytes in %d ms, request failed.\n", host_,
+                 static_cast<int>(limits_.low_speed_bytes), static_cast<int>(limits_.low_speed_window_ms));
+      return true;
     }
-    int got = recv(socket_, buffer, static_cast<int>(capacity), 0);
-    if (got < 0) return kFailed;
-    if (got == 0) return kClosed;
-    *received = static_cast<size_t>(got);
-    return kReceived;
+    window_start_ = now;
+    window_bytes_ = 0;
+    return false;
   }
 
- private:
   SOCKET socket_;
   const char* host_;
   volatile int32_t* cancel_flag_;
+  Limits limits_;
+  uint32_t window_start_ = Now();
+  int64_t window_bytes_ = 0;
+  bool head_clock_running_ = false;
+  uint32_t head_start_ = 0;
 };
 
 class SocketScope {
@@ -137,26 +259,38 @@ class Block {
   size_t capacity_ = 0;
 };
 
+// One request as the caller made it; a redirect changes only the URL.
+struct Request {
+  int32_t kind;
+  const char* content_type;
+  const void* data;
+  int32_t data_length;
+  HttpBuffer* buffer;
+  volatile int32_t* cancel_flag;
+};
+
 // The result of one exchange: a final code, or a redirect to follow.
 struct Exchange {
   int32_t result;
-  std::string location;  // set when the answer is a redirect to follow
+  std::string location;   // set when the answer is a redirect to follow
+  int64_t announced = -1;  // the body length the server announced
 };
 
 // Reads the response head. Bytes that arrived after it are the body's first bytes.
 int32_t ReadHead(Connection& connection, const char* host, std::string* head, std::string* body_start) {
   char chunk[kChunkSize];
+  connection.StartHeadClock();
   for (;;) {
     size_t got = 0;
     ReceiveStatus status = connection.Receive(chunk, sizeof chunk, &got);
-    if (status == kClosed) return 0;  // what arrived is the whole head
+    if (status == kClosed) break;  // what arrived is the whole head
     if (status != kReceived) return KD_HTTP_CANCELLED;
     head->append(chunk, got);
     size_t end = KDI_FindHttpHeadEnd(head->data(), head->size());
     if (end) {
       body_start->assign(*head, end, std::string::npos);
       head->resize(end);
-      return 0;
+      break;
     }
     if (head->size() > static_cast<size_t>(kKdHttpHeadLimit)) {
       KD_PrintEx(KD_LOG_WARNING, "HTTP header from '%s' is larger than %d bytes, request failed.\n", host,
@@ -164,6 +298,8 @@ int32_t ReadHead(Connection& connection, const char* host, std::string* head, st
       return KD_HTTP_CANCELLED;
     }
   }
+  connection.StopHeadClock();
+  return 0;
 }
 
 bool OverLimit(int64_t bytes, const char* host) {
@@ -174,33 +310,39 @@ bool OverLimit(int64_t bytes, const char* host) {
   return true;
 }
 
-// Reads the body until the server closes the connection and stores it in the buffer.
+// Reads the body until the announced length has arrived or, without one, until the server
+// closes the connection, and stores it in the buffer. Bytes beyond the announced length are not
+// part of the body.
 int32_t ReadBody(Connection& connection, const char* host, const std::string& body_start, int64_t announced,
                  HttpBuffer* buffer, volatile int32_t* cancel_flag) {
   if (announced >= 0 && OverLimit(announced, host)) return KD_HTTP_CANCELLED;
+  // How many of got new bytes belong to the body when it already has have.
+  auto wanted = [announced](size_t have, size_t got) {
+    if (announced < 0 || static_cast<int64_t>(have + got) <= announced) return got;
+    return static_cast<size_t>(announced) - have;
+  };
   Block body;
-  if (!body.Append(body_start.data(), body_start.size())) return KD_HTTP_CANCELLED;
+  if (!body.Append(body_start.data(), wanted(0, body_start.size()))) return KD_HTTP_CANCELLED;
   char chunk[kChunkSize];
-  for (;;) {
+  while (announced < 0 || static_cast<int64_t>(body.Length()) < announced) {
     if (Cancelled(cancel_flag)) return KD_HTTP_CANCELLED;
     size_t got = 0;
     ReceiveStatus status = connection.Receive(chunk, sizeof chunk, &got);
     if (status == kClosed) break;
     if (status != kReceived) return KD_HTTP_CANCELLED;
     if (OverLimit(static_cast<int64_t>(body.Length() + got), host)) return KD_HTTP_CANCELLED;
-    if (!body.Append(chunk, got)) {
+    if (!body.Append(chunk, wanted(body.Length(), got))) {
       KD_PrintEx(KD_LOG_WARNING, "Out of memory while receiving from '%s'.\n", host);
       return KD_HTTP_CANCELLED;
     }
   }
-  if (OverLimit(static_cast<int64_t>(body.Length()), host)) return KD_HTTP_CANCELLED;
   body.MoveTo(buffer, announced);
   return KD_HTTP_OK;
 }
 
 // One request and its answer, without following redirects.
-Exchange RequestOnce(int32_t kind, const char* url, const char* content_type, const void* data, int32_t data_length,
-                     HttpBuffer* buffer, volatile int32_t* cancel_flag) {
+Exchange RequestOnce(const Request& request, const char* url) {
+  volatile int32_t* cancel_flag = request.cancel_flag;
   KdHttpUrl parts;
   if (!KDI_ParseHttpUrl(url, &parts)) return {KD_HTTP_BAD_URL, {}};
   if (Cancelled(cancel_flag)) return {KD_HTTP_CANCELLED, {}};
@@ -227,23 +369,19 @@ Exchange RequestOnce(int32_t kind, const char* url, const char* content_type, co
   address.sin_port = htons(static_cast<u_short>(parts.port));
 
   if (Cancelled(cancel_flag)) return {KD_HTTP_CANCELLED, {}};
-  if (connect(socket_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    KD_PrintEx(KD_LOG_WARNING, "Connect to '%s' failed.\n", parts.host);
-    return {KD_HTTP_CONNECT_FAILED, {}};
-  }
+  Connection connection(socket_handle, parts.host, cancel_flag, CurrentLimits());
+  if (int32_t failed = connection.Connect(address)) return {failed, {}};
 
   if (Cancelled(cancel_flag)) return {KD_HTTP_CANCELLED, {}};
-  if (kind == KD_HTTP_HEAD)
+  if (request.kind == KD_HTTP_HEAD)
     KD_PrintPopup(KD_LOG_WARNING,
                   "KD_HTTP_REQUEST_HEAD is not tested properly yet. Check that it works as specified (see "
                   "kalde-interface)!\n");
-  Connection connection(socket_handle, parts.host, cancel_flag);
-  std::string head = KDI_BuildHttpRequestHead(kind, parts, content_type, data_length);
-  if (!connection.SendAll(head.data(), head.size()) || !connection.SendAll(data, static_cast<size_t>(data_length)) ||
-      !connection.SendAll("\r\n", 2)) {
-    KD_PrintEx(KD_LOG_WARNING, "Sending the request to '%s' failed.\n", parts.host);
-    return {KD_HTTP_CONNECT_FAILED, {}};
-  }
+  std::string head = KDI_BuildHttpRequestHead(request.kind, parts, request.content_type, request.data_length);
+  int32_t sent = connection.SendAll(head.data(), head.size());
+  if (!sent) sent = connection.SendAll(request.data, static_cast<size_t>(request.data_length));
+  if (!sent) sent = connection.SendAll("\r\n", 2);
+  if (sent) return {sent, {}};
 
   if (Cancelled(cancel_flag)) return {KD_HTTP_CANCELLED, {}};
   std::string response_head, body_start;
@@ -252,29 +390,42 @@ Exchange RequestOnce(int32_t kind, const char* url, const char* content_type, co
   int32_t status = KDI_HttpStatusCode(response_head.c_str());
   if (status == 200) {
     int64_t announced = KDI_HttpContentLength(response_head.c_str());
-    if (!buffer) return {KD_HTTP_OK, {}};
-    return {ReadBody(connection, parts.host, body_start, announced, buffer, cancel_flag), {}};
+    if (!request.buffer) return {KD_HTTP_OK, {}, announced};
+    // The answer to HEAD has no body, whatever length it announces.
+    if (request.kind == KD_HTTP_HEAD) {
+      Block nothing;
+      nothing.MoveTo(request.buffer, announced);
+      return {KD_HTTP_OK, {}, announced};
+    }
+    return {ReadBody(connection, parts.host, body_start, announced, request.buffer, cancel_flag), {}, announced};
   }
 
   // Only the status line: other header lines may carry cookies or other secrets.
   KD_PrintEx(KD_LOG_WARNING, "Unexpected HTTP header received: '%s'\n", KDI_HttpStatusLine(response_head.c_str()).c_str());
   std::string location;
-  if (KDI_IsHttpRedirect(status) && KDI_HttpHeaderValue(response_head.c_str(), "Location", &location)) {
-    KdHttpUrl target;
-    if (KDI_ParseHttpUrl(location.c_str(), &target)) return {0, location};
+  if (KDI_IsHttpRedirect(status) && KDI_HttpHeaderValue(response_head.c_str(), "Location", &location) &&
+      !location.empty()) {
+    std::string target;
+    KdHttpUrl checked;
+    if (KDI_ResolveHttpLocation(url, location.c_str(), &target) && KDI_ParseHttpUrl(target.c_str(), &checked))
+      return {0, target};
+    // Where the redirected request would end at once: its URL is not one the client asks for.
     KD_PrintEx(KD_LOG_WARNING, "Not forwarding to '%s': only http:// locations are followed.\n", location.c_str());
+    return {KD_HTTP_BAD_URL, {}};
   }
-  if (buffer) {
+  if (request.buffer) {
     Block text;
-    if (text.Append(response_head.data(), response_head.size())) text.MoveTo(buffer, -1);
+    if (text.Append(response_head.data(), response_head.size())) text.MoveTo(request.buffer, -1);
   }
   return {KD_HTTP_FAILED_STATUS, {}};
 }
 
 }  // namespace
 
-int32_t KD_HttpRequest(int32_t kind, const char* url, const char* content_type, const void* data, int32_t data_length,
-                       HttpBuffer* buffer, volatile int32_t* cancel_flag) {
+int32_t KDI_HttpRequestWithAnnouncement(int32_t kind, const char* url, const char* content_type, const void* data,
+                                        int32_t data_length, HttpBuffer* buffer, volatile int32_t* cancel_flag,
+                                        int64_t* announced) {
+  if (announced) *announced = -1;
   // A block the buffer held is the caller's to free first.
   if (buffer) {
     buffer->data = nullptr;
@@ -287,20 +438,34 @@ int32_t KD_HttpRequest(int32_t kind, const char* url, const char* content_type, 
     return KD_HTTP_BAD_URL;
   }
   if (!content_type) content_type = "application/octet-stream";
+  if (!KDI_IsSafeHttpHeaderValue(content_type)) {
+    KD_PrintEx(KD_LOG_WARNING, "HttpRequest: the content type holds a line break or control character, refused.\n");
+    return KD_HTTP_BAD_URL;
+  }
   if (!data || data_length < 0) data_length = 0;
 
+  Request request{kind, content_type, data, data_length, buffer, cancel_flag};
   std::string current = url ? url : "";
   for (int32_t redirects = 0;; ++redirects) {
-    Exchange exchange = RequestOnce(kind, current.c_str(), content_type, data, data_length, buffer, cancel_flag);
-    if (exchange.location.empty()) return exchange.result;
+    Exchange exchange = RequestOnce(request, current.c_str());
+    if (exchange.location.empty()) {
+      if (announced) *announced = exchange.announced;
+      return exchange.result;
+    }
     if (redirects == kKdHttpMaxRedirects) {
+      // A failure of its own: no answer head is left in the buffer to read.
       KD_PrintEx(KD_LOG_WARNING, "Too many redirects for '%s', giving up after %d.\n", url,
                  static_cast<int>(kKdHttpMaxRedirects));
-      return KD_HTTP_FAILED_STATUS;
+      return KD_HTTP_CANCELLED;
     }
     KD_PrintEx(KD_LOG_WARNING, "Forwarding to '%s'..\n", exchange.location.c_str());
     current = exchange.location;
   }
+}
+
+int32_t KD_HttpRequest(int32_t kind, const char* url, const char* content_type, const void* data, int32_t data_length,
+                       HttpBuffer* buffer, volatile int32_t* cancel_flag) {
+  return KDI_HttpRequestWithAnnouncement(kind, url, content_type, data, data_length, buffer, cancel_flag, nullptr);
 }
 
 HttpBuffer* KD_HttpBufferInit(HttpBuffer* buffer, int32_t size) {
@@ -320,6 +485,15 @@ void KD_HttpBufferFree(HttpBuffer* buffer) {
 }
 
 void KDI_SetHttpReceiveTimeout(int32_t milliseconds) { g_receive_timeout_ms = milliseconds > 0 ? milliseconds : 1; }
+
+void KDI_SetHttpConnectTimeout(int32_t milliseconds) { g_connect_timeout_ms = milliseconds > 0 ? milliseconds : 1; }
+
+void KDI_SetHttpLowSpeedLimit(int32_t bytes, int32_t window_milliseconds) {
+  g_low_speed_bytes = bytes > 0 ? bytes : 0;
+  g_low_speed_window_ms = window_milliseconds > 0 ? window_milliseconds : 1;
+}
+
+void KDI_SetHttpHeadTimeLimit(int32_t milliseconds) { g_head_time_limit_ms = milliseconds > 0 ? milliseconds : 1; }
 
 void KDI_SetHttpBodyLimit(int64_t bytes) {
   if (bytes < 0) bytes = 0;

@@ -3,6 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "kalde/services.h"
 
 namespace {
@@ -32,6 +35,44 @@ bool ParsePort(const char* text, size_t length, int32_t* port) {
   return true;
 }
 
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The length of the "name:" a reference starts with, or 0 when it starts with none (then it is
+// relative to the URL it came with).
+size_t SchemeLength(const std::string& reference) {
+  if (reference.empty() || !IsAsciiAlpha(reference[0])) return 0;
+  for (size_t i = 1; i < reference.size(); ++i) {
+    char c = reference[i];
+    if (c == ':') return i + 1;
+    if (!IsAsciiAlnum(c) && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+// "/a/b/../c/./d" becomes "/a/c/d"; a path that ends in "." or ".." keeps its final "/".
+std::string WithoutDotSegments(const std::string& path) {
+  std::vector<std::string> kept;
+  bool ends_in_folder = false;
+  for (size_t start = 1;;) {
+    size_t slash = path.find('/', start);
+    bool last = slash == std::string::npos;
+    std::string segment = path.substr(start, last ? std::string::npos : slash - start);
+    if (segment == "." || segment == "..") {
+      if (segment == ".." && !kept.empty()) kept.pop_back();
+      ends_in_folder = last;
+    } else {
+      kept.push_back(segment);
+      ends_in_folder = false;
+    }
+    if (last) break;
+    start = slash + 1;
+  }
+  std::string result;
+  for (const std::string& segment : kept) result += "/" + segment;
+  if (ends_in_folder || result.empty()) result += "/";
+  return result;
+}
+
 }  // namespace
 
 bool KDI_ParseHttpUrl(const char* url, KdHttpUrl* out) {
@@ -51,6 +92,45 @@ bool KDI_ParseHttpUrl(const char* url, KdHttpUrl* out) {
   const char* path = slash ? slash : host + host_length;
   while (*path == '/') ++path;
   out->path = path;
+  return true;
+}
+
+bool KDI_ResolveHttpLocation(const char* base, const char* location, std::string* target) {
+  if (!base || !location || !target) return false;
+  std::string reference(location, strcspn(location, "#"));
+  if (size_t scheme = SchemeLength(reference)) {
+    // Only http: is followed; its letter case does not matter.
+    if (scheme != 5 || !StartsWithIgnoringCase(reference.c_str(), "http:")) return false;
+    *target = "http:" + reference.substr(scheme);
+    return true;
+  }
+  if (reference.compare(0, 2, "//") == 0) {
+    *target = "http:" + reference;
+    return true;
+  }
+  // The asked URL: "http://" and its host part, then its path as it went on the request line.
+  std::string asked(base, strcspn(base, "#"));
+  size_t host_end = asked.find('/', sizeof kScheme - 1);
+  std::string origin = asked.substr(0, host_end);
+  size_t path_start = host_end == std::string::npos ? std::string::npos : asked.find_first_not_of('/', host_end);
+  std::string asked_path = "/" + (path_start == std::string::npos ? std::string() : asked.substr(path_start));
+  std::string asked_file = asked_path.substr(0, asked_path.find('?'));
+
+  std::string path;
+  if (reference.empty()) path = asked_path;
+  else if (reference[0] == '/') path = reference;
+  else if (reference[0] == '?') path = asked_file + reference;
+  else path = asked_file.substr(0, asked_file.rfind('/') + 1) + reference;
+  size_t query = path.find('?');
+  std::string file = path.substr(0, query);
+  *target = origin + WithoutDotSegments(file) + (query == std::string::npos ? "" : path.substr(query));
+  return true;
+}
+
+bool KDI_IsSafeHttpHeaderValue(const char* text) {
+  if (!text) return false;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
+    if ((*c < 0x20 && *c != '\t') || *c == 0x7F) return false;
   return true;
 }
 

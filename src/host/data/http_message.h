@@ -19,6 +19,17 @@ struct KdHttpUrl {
 // 65535, or its host part is too long.
 bool KDI_ParseHttpUrl(const char* url, KdHttpUrl* out);
 
+// The URL a redirect's "Location:" value names, resolved against the URL that was asked for
+// (an absolute http:// URL, "//host/path", "/path", "?query" or a path relative to the asked
+// one's folder, with "." and ".." segments removed and any "#fragment" dropped). False when the
+// location names another scheme, which the client does not follow. base must have passed
+// KDI_ParseHttpUrl; the result still has to.
+bool KDI_ResolveHttpLocation(const char* base, const char* location, std::string* target);
+
+// Whether text can stand in a request header line: no control character (a tab aside) that
+// could end the line and add lines of its own.
+bool KDI_IsSafeHttpHeaderValue(const char* text);
+
 // Whether the host name can be looked up at all: labels of letters, digits, "-" and "_"
 // separated by single dots. Names that fail are never handed to the resolver.
 bool KDI_IsResolvableHostName(const char* host);

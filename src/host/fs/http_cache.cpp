@@ -58,9 +58,18 @@ enum class Requester { kOpener, kBitmap };
 // Downloads url into cache_path. False (after a report) when the answer is not a complete 200.
 bool Download(const char* url, const char* cache_path, Requester requester) {
   HttpBuffer body{};
-  int32_t result = KD_HttpRequest(KD_HTTP_GET, url, "application/octet-stream", nullptr, 0, &body, &g_never_cancelled);
+  int64_t announced = -1;
+  int32_t result = KDI_HttpRequestWithAnnouncement(KD_HTTP_GET, url, "application/octet-stream", nullptr, 0, &body,
+                                                   &g_never_cancelled, &announced);
   if (result != KD_HTTP_OK) {
     if (requester == Requester::kOpener) KD_Print("Failed to open '%s': return code %d", url, static_cast<int>(result));
+    KD_HttpBufferFree(&body);
+    return false;
+  }
+  // Without an announced length a connection closed early looks like the end of the file: such
+  // a copy could be cut short, and the cache would serve it for ever.
+  if (announced < 0) {
+    KD_PrintEx(KD_LOG_WARNING, "Download for '%s' has no announced length, so it may be incomplete. Not saving.\n", url);
     KD_HttpBufferFree(&body);
     return false;
   }
