@@ -121,8 +121,42 @@ TEST(FontFileFormat, Version6TableOfThreeHundredUtf8Glyphs) {
   ASSERT_EQ(last, &font->glyphs[299]);
   EXPECT_EQ(last->advance, 299 % 17);
   EXPECT_EQ(KDI_GlyphKerning(font.get(), last, 298), 5);
-  EXPECT_EQ(font->glyphs[10].kern, nullptr);
   EXPECT_EQ(KDI_FindGlyph(font.get(), 'A'), nullptr);
+}
+
+// Programs read kern[p] straight from the Glyph record, so every glyph read from a file has a
+// row; the glyphs a file stores no kerning for share one row of zeros (glyph count bytes for the
+// whole font), and saving writes them back without a row.
+TEST(FontFileFormat, GlyphsWithoutStoredKerningShareOneRowOfZeros) {
+  for (int version : {1, 2, 3, 6}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    FontSpec spec = SpecWithA(version);
+    if (version < 4) spec.glyphs['A'].kern.clear();
+    OwnedFont font;
+    ASSERT_EQ(Parse(WriteFontFile(spec), font.get()).status, kFontFileRead);
+    const int8_t* shared = font->glyphs[0].kern;
+    ASSERT_NE(shared, nullptr);
+    for (int i = 0; i < 256; ++i) {
+      if (i == 'A' && version == 6) continue;
+      ASSERT_EQ(font->glyphs[i].kern, shared) << i;
+    }
+    for (int p = 0; p < 256; ++p) ASSERT_EQ(shared[p], 0) << p;
+    if (version == 6) {
+      EXPECT_NE(font->glyphs['A'].kern, shared);
+      EXPECT_EQ(font->glyphs['A'].kern['V'], -3);
+    }
+
+    ByteBuffer saved{};
+    const char* problem = nullptr;
+    ASSERT_TRUE(KDI_WriteFontFile(font.get(), true, &saved, &problem));
+    EXPECT_LT(saved.size, size_t(256 * 15 + 1024));  // 15-byte records: rows of zeros are not written
+    OwnedFont copy;
+    FontFileResult result = KDI_ParseFontFile(saved.data, saved.size, true, copy.get());
+    KDI_ByteBufferFree(&saved);
+    ASSERT_EQ(result.status, kFontFileRead);
+    EXPECT_EQ(copy->glyphs[0].kern, copy->glyphs[255].kern);
+    EXPECT_EQ(KDI_GlyphKerning(copy.get(), &copy->glyphs['A'], 'V'), version == 6 ? -3 : 0);
+  }
 }
 
 TEST(FontFileFormat, SavedFontReadsBackTheSame) {

@@ -98,6 +98,20 @@ TEST(FontGeneration, PicksAndResizesTheInputClosestToTheScale) {
   }
 }
 
+// An input drawn for a tiny scale would be enlarged beyond any picture size: refused and named
+// with the largest size, never converted past the int range.
+TEST(FontGeneration, TinyInputScaleIsRefusedBeforeResizing) {
+  Generated g;
+  g.sources.AddFile("fonts/test.xml",
+                    BitmapDescription({"id=\"INPUT@1e-12\" bitmap=\"g.png\"", "id=\"INPUT\" bitmap=\"g.png\"",
+                                       "id=\"OUTPUT\" scale=\"0.005\""},
+                                      {"id=\"65\""}));
+  g.sources.AddPicture("fonts/g.png", Draw({"##", "##"}));
+  EXPECT_FALSE(g.Run());
+  EXPECT_EQ(g.sources.Reported("Unable to resize font 'fonts/test' input bitmap to 2147483647x2147483647."), 1)
+      << g.sources.Reports();
+}
+
 TEST(FontGeneration, OutputScaleOutOfRangeFallsBackToOne) {
   for (const char* output : {"20", "1/0", "0/0", "0"}) {
     Generated g;
@@ -218,6 +232,16 @@ TEST(FontGeneration, KernDistanceFromFacingEdges) {
   OwnedFont font;
   Bar(font, 'A', 8, 0, 7);
   EXPECT_EQ(KernDistance(font.get(), 'A', 'C', 0.75f), 0) << "a glyph without image";
+
+  // Rows are compared where they lie on the line: 'D' touches its right edge only in its top
+  // row, 'E' (two rows lower) touches its left edge everywhere, so they never come close.
+  Bar(font, 'D', 4, 3, 3);
+  for (int x = 0; x < 4; ++x) font->glyphs['D'].bitmap.pixels[4 + x] = font->glyphs['D'].bitmap.pixels[8 + x] = 0;
+  Bar(font, 'E', 4, 0, 0);
+  font->glyphs['E'].offset_y = 2;
+  EXPECT_EQ(KernDistance(font.get(), 'D', 'E', 0.75f), -3);
+  font->glyphs['E'].offset_y = 0;
+  EXPECT_EQ(KernDistance(font.get(), 'D', 'E', 0.75f), 0);
 }
 
 TEST(FontGeneration, SpaceHyphenAndUnderscoreNeverKern) {
@@ -363,6 +387,10 @@ TEST_F(TrueTypeGeneration, Latin1FontFromDejaVu) {
   EXPECT_EQ(g_.font->baseline, g_.font->height - 2);
   EXPECT_LT(g_['V'].kern['A'], 0);  // automatic kerning
   EXPECT_EQ(g_['A'].kern[' '], 0);
+  // Kerning sits in the row of the glyph that follows: in "LT" the bar of the T reaches over the
+  // open side of the L; in "TL" the bar meets the L's stem.
+  EXPECT_LT(g_['T'].kern['L'], -3);
+  EXPECT_GT(g_['L'].kern['T'], -2);
 }
 
 TEST_F(TrueTypeGeneration, Utf8FontFromStringsFile) {

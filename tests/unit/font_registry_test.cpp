@@ -3,6 +3,8 @@
 // for missing lower-case letters, and the quads PrintText hands to the renderer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "config_test_support.h"
@@ -88,6 +90,17 @@ TEST_F(FontTest, GetCountsOncePerRecordAndLoadEveryCall) {
   EXPECT_EQ(KD_GetFont("res://a.mft"), first);
   KD_ReleaseFont(nullptr);
   EXPECT_EQ(Logged("Trying to release a null font."), 1);
+
+  // A placeholder is never counted up again, but its releases count down like any font's.
+  Font* none = KD_GetFont("!NONE");
+  EXPECT_EQ(KD_LoadFont("!NONE"), none);
+  EXPECT_EQ(none->ref_count, 1);
+  KD_ReleaseFont(none);
+  EXPECT_EQ(none->ref_count, 0);
+  EXPECT_EQ(Logged("Hibernating Font '!NONE'"), 1);
+  KD_ReleaseFont(none);
+  EXPECT_EQ(none->ref_count, 0);
+  EXPECT_EQ(Logged("Font '!NONE' reference count less than zero."), 1);
 }
 
 TEST_F(FontTest, MissingFileGivesARegisteredEmptyFontAndTheTableHoldsThirtyTwo) {
@@ -130,6 +143,15 @@ TEST_F(FontTest, SavedFontLoadsBackTheSame) {
   EXPECT_EQ(KD_GetTextWidth(saved, "AV av"), KD_GetTextWidth(font, "AV av"));
   EXPECT_FALSE(g_kd->SaveFont(font, "res://no/such/folder/x.mft"));
   EXPECT_EQ(Logged("Failed to save font 'res://no/such/folder/x.mft'"), 1);
+
+  // Saving follows the file system's rules for writing: no name climbing out of the user folder,
+  // no relative name landing wherever the process happens to run.
+  EXPECT_FALSE(g_kd->SaveFont(font, "user://../escaped.mft"));
+  EXPECT_FALSE(folder_.Exists("escaped.mft"));
+  EXPECT_FALSE(g_kd->SaveFont(font, "kalde_relative_font.mft"));
+  EXPECT_FALSE(std::ifstream("kalde_relative_font.mft").good());
+  remove("kalde_relative_font.mft");
+  EXPECT_EQ(Logged("Failed to save font"), 3);
 }
 
 TEST_F(FontTest, MissingFontFileIsGeneratedSavedAndReadOnLaterLoads) {
@@ -187,6 +209,18 @@ TEST_F(FontTest, ConfiguredHeightRescalesTheFont) {
   Font* tiny = KD_GetFont("res://tiny.mft");
   EXPECT_EQ(tiny->scale, 1.0f);
   EXPECT_EQ(tiny->height, 12);
+
+  // Drawn from y + baseline - height / scale: stored metrics, placed at twice their size.
+  KD_SetAlpha(1);
+  KD_SetTextWidth(1000);
+  Take();
+  KD_PrintText(big, 100, 50, "B");
+  std::vector<Call> quads = Take("DrawQuad");
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_FLOAT_EQ(quads[0].vertices[0].x, 100 + 2);
+  EXPECT_FLOAT_EQ(quads[0].vertices[0].y, 50 + 10 - 12);
+  EXPECT_FLOAT_EQ(quads[0].vertices[3].x, 100 + 18);
+  EXPECT_FLOAT_EQ(quads[0].vertices[3].y, 48 + 24);
 }
 
 TEST_F(FontTest, AtlasIsUploadedOnceAndGlyphsShareItsTexture) {
@@ -274,6 +308,16 @@ TEST_F(FontTest, PrintTextQuadsFollowAlignmentColourCodesAndTransform) {
   ASSERT_EQ(quads.size(), 2u);
   EXPECT_FLOAT_EQ(quads[0].vertices[0].y, 100 - 2 - 28);
   EXPECT_FLOAT_EQ(quads[1].vertices[0].y, 100 - 2 - 14);
+  // Scaled text is bottom-aligned too: the block is shifted by its scaled height, so its last
+  // line still ends where unscaled text ends (origin 100 + (10 - 12) x 2 = 96, block 2 x 14 x 2).
+  KD_SetTextTransform(1, 2, 0);
+  KD_PrintText(font, 0, 100, "B\nB");
+  quads = Take("DrawQuad");
+  ASSERT_EQ(quads.size(), 2u);
+  EXPECT_FLOAT_EQ(quads[0].vertices[0].y, 96 - 56);
+  EXPECT_FLOAT_EQ(quads[1].vertices[0].y, 96 - 28);
+  EXPECT_FLOAT_EQ(quads[1].vertices[2].y, 96 - 28 + 24);
+  KD_SetTextTransform(1, 1, 0);
 
   // A colour code with alpha colours what follows.
   KD_SetTextFlags(0);
@@ -282,6 +326,12 @@ TEST_F(FontTest, PrintTextQuadsFollowAlignmentColourCodesAndTransform) {
   ASSERT_EQ(quads.size(), 2u);
   EXPECT_EQ(quads[0].vertices[0].color, 0xFFFFFFFFu);
   EXPECT_EQ(quads[1].vertices[0].color, 0x80FF0000u);
+  EXPECT_FLOAT_EQ(g_core.alpha, 128.0f / 255.0f);
+  // One without alpha keeps the alpha that was set.
+  KD_PrintText(font, 0, 0, "|00ff00|B");
+  quads = Take("DrawQuad");
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_EQ(quads[0].vertices[0].color, 0x8000FF00u);
   EXPECT_FLOAT_EQ(g_core.alpha, 128.0f / 255.0f);
 
   // Scaled by 2 and turned a quarter: x runs down the screen from the origin.
@@ -349,4 +399,48 @@ TEST_F(FontTest, RebuildOnAWorkerWaitsWhileTheDrainHoldsTheFont) {
   KDI_DrainResourceQueues();
   EXPECT_EQ(Take("UploadBitmap").size(), 1u);
   EXPECT_TRUE(font->glyphs['A'].bitmap.hw.ready);
+}
+
+// A second GetFont of a font that another thread is still filling waits for the whole font
+// rather than getting a record whose glyph table the fill may still replace and free.
+TEST_F(FontTest, GetFontWaitsForAFillInProgress) {
+  WriteFont("a.mft", CapitalsOnly());
+  // The filler pauses in its atlas build (stage 1) until released (stage 2); 3: it is done.
+  static std::atomic<int> stage;
+  static kd_bool (*build)(Font*);
+  stage = 0;
+  build = g_kd->KDI_RecreateFontAtlas;
+  struct Restore {
+    ~Restore() { g_kd->KDI_RecreateFontAtlas = build; }
+  } restore;
+  g_kd->KDI_RecreateFontAtlas = [](Font* font) -> kd_bool {
+    stage = 1;
+    for (int i = 0; i < 20000 && stage != 2; ++i) Sleep(1);
+    kd_bool built = build(font);
+    stage = 3;
+    return built;
+  };
+
+  Font* first = nullptr;
+  std::thread filler([&] { first = KD_GetFont("res://a.mft"); });
+  for (int i = 0; i < 20000 && stage != 1; ++i) Sleep(1);
+  ASSERT_EQ(stage, 1);
+  std::atomic<bool> returned(false);
+  bool whole = false;
+  Font* second = nullptr;
+  std::thread reader([&] {
+    second = KD_GetFont("res://a.mft");
+    whole = stage == 3;
+    returned = true;
+  });
+  for (int i = 0; i < 200 && !returned; ++i) Sleep(1);
+  EXPECT_FALSE(returned);
+  stage = 2;
+  filler.join();
+  reader.join();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(first->ref_count, 1);
+  EXPECT_EQ(first->glyphs['B'].advance, 10);
 }

@@ -125,9 +125,7 @@ struct OwnedFont {
     return g;
   }
   void Kern(int index, int previous, int8_t value) {
-    Glyph& g = f.glyphs[index];
-    if (!g.kern) g.kern = static_cast<int8_t*>(calloc(size_t(f.glyph_count), 1));
-    g.kern[previous] = value;
+    KDI_OwnKerningRow(&f, &f.glyphs[index])[previous] = value;
   }
   // A UTF-8 font of the given code points, each with its advance and a 1x1 image.
   void MakeUtf8(const std::vector<std::pair<uint32_t, int16_t>>& glyphs) {

@@ -186,10 +186,18 @@ TEST(TextLayout, Latin1LineBreaking) {
       {"hello world", 0, "hello:50 / world:50"},  // box width 0: every word on its own line
       {"aa bb cc", 60, "aa bb:45 / cc:20"},
       {"aa bb cc", 71, "aa bb cc:70"},
+      {"aa bb", 45, "aa:20 / bb:20"},  // space + word + line width reaching the box breaks
+      {"aa bb", 45.5f, "aa bb:45"},
       {"ab\ncd", 64000, "ab:20 / cd:20"},
       {"ab\n\ncd", 64000, "ab:20 / :0 / cd:20"},
       {"|ff0000|ab\ncd", 64000, "|ff0000|ab:20 / cd:20"},
+      {"ab|ff0000|\ncd", 64000, "ab|ff0000|:20 / cd:20"},  // a code before the feed still ends the line
+      {"ab\r\ncd", 64000, "ab\r:20 / cd:20"},
       {"ab\n", 64000, "ab:20 / :0"},
+      // A line feed that begins a line is whitespace: it breaks only when the next word overflows.
+      {"\n\ncd", 64000, "\n:0 / cd:20"},
+      {"\ncd", 64000, "\ncd:20"},
+      {"\ncd", 20, ":0 / cd:20"},
       {"a||b", 64000, "a||b:23"},
       {"AV", 64000, "AV:18"},
       {"VA", 64000, "VA:20"},
@@ -231,12 +239,14 @@ TEST(TextLayout, Utf8LineBreaking) {
   std::string comma = std::string("\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE4\xB8\x80") + "\xEF\xBC\x8C" + "\xE4\xB8\x80";
   const Case cases[] = {
       {six, 100, "####:80 / ##:40"},
-      {stop.c_str(), 100, "#####:100 / #:20"},   // the full stop hangs over the edge
-      {comma.c_str(), 100, "#####:100 / #:20"},  // so does the ideographic comma
-      {"\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89", 0, "#:20 / #:20 / #:20"},
+      {stop.c_str(), 100, "#####:80 / #:20"},   // the full stop hangs over the edge, adding nothing
+      {comma.c_str(), 100, "#####:80 / #:20"},  // so does the ideographic comma
+      // Box width 0: every character starts a line, the first one too.
+      {"\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89", 0, ":0 / #:20 / #:20 / #:20"},
       {"ab cd", 64000, "ab cd:45"},
       {"ab cd", 40, "ab:20 / cd:20"},
-      {"ab.", 21, "ab.:25"},
+      {"ab.", 21, "ab.:20"},
+      {"ab.", 26, "ab.:25"},
       {"ab\ncd", 64000, "ab:20 / cd:20"},
       {"a|ff0000|b", 64000, "a|ff0000|b:20"},
       {"ab \xE4\xB8\x80\xE4\xBA\x8C", 50, "ab #:45 / #:20"},  // the next word ends after one ideograph
@@ -246,9 +256,10 @@ TEST(TextLayout, Utf8LineBreaking) {
     EXPECT_EQ(Describe(Lay(font.get(), c.text, c.wrap, &r)), c.lines) << c.text;
     EXPECT_TRUE(r.missing.empty()) << c.text;
   }
+  // A character without a glyph (a carriage return too) is reported and adds no width.
   Recorder r;
-  EXPECT_EQ(Describe(Lay(font.get(), "aZb", 64000, &r)), "aZb:20");
-  EXPECT_EQ(r.missing, std::vector<uint32_t>{'Z'});
+  EXPECT_EQ(Describe(Lay(font.get(), "aZb\rc", 64000, &r)), "aZb\rc:30");
+  EXPECT_EQ(r.missing, (std::vector<uint32_t>{'Z', '\r'}));
 }
 
 TEST(TextLayout, AlignmentPlacesLinesAroundTheOrigin) {
@@ -278,6 +289,13 @@ TEST(TextLayout, AlignmentPlacesLinesAroundTheOrigin) {
     EXPECT_EQ(r.events[0], c.first) << c.flags;
     EXPECT_EQ(r.events[10], c.second) << c.flags;
   }
+  // Centring halves an odd width as an integer: "a||" is 13 wide and starts at -6.
+  Recorder r;
+  r.font = font.get();
+  Laid laid = Lay(font.get(), "a||", 64000, &r);
+  KDI_WalkTextLines(font.get(), laid.chars.data(), laid.lines.data(), 1, KD_TEXT_CENTER, 20, Services(&r), Sink(&r));
+  ASSERT_FALSE(r.events.empty());
+  EXPECT_EQ(r.events[0], "glyph a -5 2");
 }
 
 TEST(TextLayout, WalkKernsColoursBarsAndInlineBitmaps) {
@@ -299,14 +317,19 @@ TEST(TextLayout, WalkKernsColoursBarsAndInlineBitmaps) {
 
 TEST(TextLayout, MissingUtf8GlyphsAreReportedAndTakeNoSpace) {
   OwnedFont font;
-  font.MakeUtf8({{'a', 10}});  // no space glyph
+  font.MakeUtf8({{'a', 10}, {'\r', 3}});  // no space glyph
   Recorder r;
   r.font = font.get();
-  Laid laid = Lay(font.get(), "a a", 64000, &r);
-  EXPECT_EQ(Describe(laid), "a a:24");  // a missing space still advances 4
+  // Breaking counts 4 for a space the font lacks (and reports the lack once per text); drawing
+  // moves the pen by nothing for it, as for every missing glyph.
+  Laid laid = Lay(font.get(), "a a\r", 64000, &r);
+  EXPECT_EQ(Describe(laid), "a a\r:27");
   EXPECT_EQ(r.missing, std::vector<uint32_t>{' '});
   r.missing.clear();
   KDI_WalkTextLines(font.get(), laid.chars.data(), laid.lines.data(), 1, 0, 14, Services(&r), Sink(&r));
   EXPECT_EQ(r.missing, std::vector<uint32_t>{' '});
-  EXPECT_EQ(r.events, (std::vector<std::string>{"glyph a 0 0", "glyph a 14 0"}));
+  EXPECT_EQ(r.events, (std::vector<std::string>{"glyph a 0 0", "glyph a 10 0", "glyph \r 20 0"}));
+  r.missing.clear();
+  Lay(font.get(), "aa", 64000, &r);
+  EXPECT_EQ(r.missing, std::vector<uint32_t>{' '});
 }

@@ -56,6 +56,18 @@ TEST_F(TextMeasure, SizesFollowLinesScaleAndFontScale) {
   KD_MeasureText(font.get(), &width, &height, "aaaa aaaa");
   EXPECT_EQ(width, 80.0f);
   EXPECT_EQ(height, 80.0f);
+
+  // The text scale narrows the box for measuring as for drawing, so what is measured is what
+  // is drawn: at scale x 2 a box of 100 holds 50 font pixels, and the words take two lines.
+  KDI_SetTextDefaults();
+  font->scale = 1.0f;
+  font->height = 16;
+  font->line_height = 20;
+  KD_SetTextWidth(100);
+  KD_SetTextTransform(2.0f, 1.0f, 0.0f);
+  KD_MeasureText(font.get(), &width, &height, "aaaa aaaa");
+  EXPECT_EQ(width, 80.0f);
+  EXPECT_EQ(height, 40.0f);
 }
 
 TEST_F(TextMeasure, EmptyTextAndNullFontMeasureNothing) {

@@ -42,10 +42,9 @@ void BorrowCapitals(Font* font) {
     Glyph& lower = font->glyphs[c];
     const Glyph& upper = font->glyphs[c - 32];
     if (lower.bitmap.pixels || !HasImage(upper)) continue;
-    int8_t* row = lower.kern ? lower.kern : static_cast<int8_t*>(malloc(256));
+    int8_t* row = KDI_OwnKerningRow(font, &lower);
     uint32_t* pixels = KDI_AllocatePixels(upper.bitmap.width, upper.bitmap.height);
     if (!row || !pixels) {
-      if (row != lower.kern) free(row);
       KDI_FreePixels(pixels);
       continue;
     }
@@ -63,8 +62,9 @@ void BorrowCapitals(Font* font) {
     borrowed[c - 'a'] = true;
   }
   for (int32_t g = 0; g < 256; ++g) {
+    // The shared row of zeros reads the same for every letter already.
+    if (!KDI_OwnsKerningRow(font, &font->glyphs[g])) continue;
     int8_t* row = font->glyphs[g].kern;
-    if (!row) continue;
     for (int c = 'a'; c <= 'z'; ++c) {
       if (borrowed[c - 'a']) row[c] = row[c - 32];
     }

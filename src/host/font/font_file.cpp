@@ -1,5 +1,6 @@
 #include "font/font_file.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "font/builtin_font.h"
 #include "font/font_file_format.h"
 #include "font/font_generation.h"
+#include "fs/files.h"
 #include "fs/paths.h"
 #include "image/image_file_access.h"
 #include "log/print.h"
@@ -82,6 +84,21 @@ void KDI_ApplyFontSizeOverride(Font* font) {
   font->line_height = int32_t(float(font->line_height) * font->scale);
 }
 
+namespace {
+
+// Written through OpenFile's write mode, so the engine's name rules hold: an engine path
+// ("user://", "res://"), never a relative name or one that climbs out with "..".
+bool WriteThroughFileSystem(const char* path, const ByteBuffer& bytes) {
+  if (bytes.size > size_t(INT32_MAX)) return false;
+  FileHandle* file = KD_OpenFile(path, "wb");
+  if (!file) return false;
+  bool written = KD_WriteFileBytes(bytes.data, int32_t(bytes.size), file) == int32_t(bytes.size);
+  KD_CloseFile(file);
+  return written;
+}
+
+}  // namespace
+
 kd_bool KD_SaveFont(Font* font, const char* path) {
   if (!font || !path) {
     KD_PrintPopup(KD_LOG_WARNING, "Failed to save font '%s'\n", path ? path : "(null)");
@@ -90,10 +107,7 @@ kd_bool KD_SaveFont(Font* font, const char* path) {
   KD_Print("..saving font '%s'..", path);
   ByteBuffer bytes{};
   const char* problem = nullptr;
-  char* disk_path = KDI_SaveTargetDiskPath(path);
-  bool ok = disk_path && KDI_WriteFontFile(font, RendererIsBgra(), &bytes, &problem) &&
-            KDI_WriteDiskFile(disk_path, bytes.data, bytes.size);
-  free(disk_path);
+  bool ok = KDI_WriteFontFile(font, RendererIsBgra(), &bytes, &problem) && WriteThroughFileSystem(path, bytes);
   KDI_ByteBufferFree(&bytes);
   if (!ok) {
     if (problem) KD_PrintEx(KD_LOG_WARNING, "%s\n", problem);

@@ -153,6 +153,10 @@ FontFileResult KDI_ParseFontFile(const uint8_t* data, size_t size, bool renderer
     KDI_FreeGlyphTable(parsed.glyphs, parsed.count);
     return parsed.result;
   }
+  // Every glyph read from a file has a kerning row; those the file stores none for share zeros.
+  int8_t* zeros = KDI_SharedKerningRow(parsed.glyphs, parsed.count);
+  for (int32_t i = 0; i < parsed.count; ++i)
+    if (!parsed.glyphs[i].kern) parsed.glyphs[i].kern = zeros;
 
   KDI_FreeGlyphTable(font->glyphs, font->glyph_count);
   font->glyphs = parsed.glyphs;
@@ -216,9 +220,10 @@ bool KDI_WriteFontFile(const Font* font, bool renderer_bgra, ByteBuffer* out, co
     AppendU16(out, uint16_t(glyph->offset_y));
     AppendU16(out, uint16_t(glyph->offset_x));
     AppendU16(out, uint16_t(glyph->advance));
-    uint8_t has_kerning = glyph->kern ? 1 : 0;
+    // The shared row of zeros is what a glyph without kerning reads back as.
+    uint8_t has_kerning = KDI_OwnsKerningRow(font, glyph) ? 1 : 0;
     KDI_ByteBufferAppend(out, &has_kerning, 1);
-    if (glyph->kern) KDI_ByteBufferAppend(out, glyph->kern, size_t(count));
+    if (has_kerning) KDI_ByteBufferAppend(out, glyph->kern, size_t(count));
     const Bitmap* bitmap = &glyph->bitmap;
     int32_t width = bitmap->width > 0 ? bitmap->width : 0, height = bitmap->height > 0 ? bitmap->height : 0;
     AppendU16(out, uint32_t(width));

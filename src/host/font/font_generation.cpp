@@ -143,8 +143,11 @@ bool MakeTrueTypeGlyphs(Generation* g, const char* ttf) {
 bool ResizeImage(const Generation& g, Bitmap* image, double s) {
   if (std::fabs(s - 1.0) < 0.000001) return true;
   Bitmap resized = {};
-  int32_t width = int32_t(double(image->width) * s), height = int32_t(double(image->height) * s);
-  bool ok = KDI_CreateImageResized(&resized, image, width, height);
+  // A tiny input scale makes s huge: sizes beyond int range are refused, not converted.
+  double wide = double(image->width) * s, high = double(image->height) * s;
+  constexpr double kLargest = 2147483647.0;
+  int32_t width = int32_t(wide < kLargest ? wide : kLargest), height = int32_t(high < kLargest ? high : kLargest);
+  bool ok = wide < kLargest && high < kLargest && KDI_CreateImageResized(&resized, image, width, height);
   if (!ok) {
     KDI_DataReport(Messages(g.sources), KD_LOG_WARNING, true, "Unable to resize font '%s' input bitmap to %dx%d.\n",
                    g.font->name, width, height);
@@ -197,9 +200,9 @@ void DisableTaggedKerning(Font* font, const DatamanArray* tagged) {
     if (!tags || !id || !KDI_HasTagWord(tags, "DISABLE_AUTOKERN")) continue;
     long g = strtol(id, nullptr, 10);
     if (g < 0 || g >= font->glyph_count) continue;
-    if (font->glyphs[g].kern) memset(font->glyphs[g].kern, 0, size_t(font->glyph_count));
+    if (KDI_OwnsKerningRow(font, &font->glyphs[g])) memset(font->glyphs[g].kern, 0, size_t(font->glyph_count));
     for (int32_t i = 0; i < font->glyph_count; ++i)
-      if (font->glyphs[i].kern) font->glyphs[i].kern[g] = 0;
+      if (KDI_OwnsKerningRow(font, &font->glyphs[i])) font->glyphs[i].kern[g] = 0;
   }
 }
 
@@ -208,8 +211,8 @@ bool Finish(Generation* g, bool bitmap_source) {
   for (int32_t i = 0; i < font->glyph_count; ++i) {
     Glyph& glyph = font->glyphs[i];
     CutFaintAlpha(&glyph.bitmap, kFaintAlpha);
-    free(glyph.kern);
-    glyph.kern = font->utf8 ? nullptr : static_cast<int8_t*>(calloc(size_t(font->glyph_count), 1));
+    KDI_DropKerningRow(font, &glyph);
+    if (!font->utf8) KDI_OwnKerningRow(font, &glyph);
   }
   if (!font->utf8) {
     KDI_DetermineKernPairs(g->sources, font, 0, g->threshold);

@@ -5,6 +5,7 @@
 
 #include "data/data_source.h"
 #include "font/font_generation.h"
+#include "font/font_records.h"
 #include "kalde/log_level.h"
 
 namespace {
@@ -68,7 +69,7 @@ void KDI_DetermineKernPairs(const FontSources* sources, Font* font, int32_t padd
                        "and kern_padding (%d) total. Total needs to fit into 8-bit signed int in selected mft "
                        "format!\n",
                        i, j, d, padding);
-      if (font->glyphs[j].kern) font->glyphs[j].kern[i] = int8_t(d + padding);
+      if (KDI_OwnsKerningRow(font, &font->glyphs[j])) font->glyphs[j].kern[i] = int8_t(d + padding);
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "data/data_source.h"
 #include "font/font_generation.h"
+#include "font/font_records.h"
 #include "image/image_resize.h"
 #include "kalde/log_level.h"
 
@@ -93,8 +94,7 @@ bool KDI_CreateFontGlyphBitmapsFromTTF(const FontSources* sources, Font* font, c
     CoverageImage image{raster.rows, raster.width, raster.width, coverage.data()};
     if (!coverage.empty()) BitmapFromCoverage(&image, &glyph.bitmap);
     glyph.offset_x = 0;
-    free(glyph.kern);
-    glyph.kern = nullptr;
+    KDI_DropKerningRow(font, &glyph);
     glyph.offset_y = int16_t(px - slot->bitmap_top);
     glyph.advance = int16_t(glyph.bitmap.pixels ? glyph.bitmap.width : 0);
     if (glyph.code == 32) glyph.advance = int16_t(double(px) * 0.4);

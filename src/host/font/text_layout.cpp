@@ -4,7 +4,8 @@
 
 namespace {
 
-// The advance UTF-8 layout gives a space when the font has no glyph for it.
+// The width UTF-8 line breaking gives a space when the font has no glyph for it (drawing moves
+// the pen by nothing for it, as for every missing glyph).
 constexpr int32_t kMissingSpaceAdvance = 4;
 
 bool IsBreakSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -95,6 +96,10 @@ void BreakLatin1(const Font* font, const uint32_t* chars, int32_t count, float w
   const Glyph* space = KDI_FindGlyph(font, ' ');
   float space_advance = space ? float(space->advance) : 0.0f;
   int32_t previous = -1;
+  // Something was laid on the line (a glyph, a whitespace that did not break, an inline bitmap):
+  // a line feed then ends the line. A line feed that begins a line is whitespace like any other,
+  // measured against the next word, as stored texts have always been laid out.
+  bool placed = false;
   int32_t i = 0;
   while (i < count && !out->Full()) {
     uint32_t c = chars[i];
@@ -104,30 +109,37 @@ void BreakLatin1(const Font* font, const uint32_t* chars, int32_t count, float w
       if (code.kind == kTextCodeLiteralBar) {
         out->width += Latin1Step(font, '|', previous);
         previous = '|';
+        placed = true;
       } else if (code.kind == kTextCodeInlineBitmap && FindInlineBitmap(font, code, services, &bitmap)) {
         out->width += bitmap.width;
         previous = -1;
+        placed = true;
       } else if (code.kind == kTextCodeScale) {
         wrap /= code.text_scale;
       }
       i = code.end;
       continue;
     }
-    if (c == '\n') {
+    if (c == '\n' && placed) {
+      // Codes between the last glyph and the line feed do not keep it from ending the line;
+      // every further line feed in a row ends one more, empty line.
       out->End(i, i + 1);
+      for (++i; i < count && chars[i] == '\n' && !out->Full(); ++i) out->End(i, i + 1);
       previous = -1;
-      ++i;
+      placed = false;
       continue;
     }
     if (IsBreakSpace(c) &&
         space_advance + Latin1WordWidth(font, chars, count, i + 1, services) + out->width >= wrap) {
       out->End(i, i + 1);
       previous = -1;
+      placed = false;
       ++i;
       continue;
     }
     out->width += Latin1Step(font, c, previous);
     previous = int32_t(c);
+    placed = true;
     ++i;
   }
   if (!out->Full()) out->End(count, count);
@@ -137,7 +149,7 @@ void BreakUtf8(const Font* font, const uint32_t* chars, int32_t count, float wra
                LineCollector* out) {
   const Glyph* space = KDI_FindGlyph(font, ' ');
   float space_advance = space ? float(space->advance) : float(kMissingSpaceAdvance);
-  bool line_has_glyph = false;
+  if (!space && services.missing_glyph) services.missing_glyph(services.user, ' ');
   int32_t i = 0;
   while (i < count && !out->Full()) {
     uint32_t c = chars[i];
@@ -147,22 +159,15 @@ void BreakUtf8(const Font* font, const uint32_t* chars, int32_t count, float wra
     }
     if (c == '\n') {
       out->End(i, i + 1);
-      line_has_glyph = false;
       ++i;
       continue;
     }
     if (c == ' ') {
-      if (!space && services.missing_glyph) services.missing_glyph(services.user, ' ');
       if (space_advance + Utf8WordWidth(font, chars, count, i + 1) + out->width < wrap) {
         out->width += space_advance;
       } else {
         out->End(i, i + 1);
-        line_has_glyph = false;
       }
-      ++i;
-      continue;
-    }
-    if (c == '\r') {
       ++i;
       continue;
     }
@@ -172,11 +177,14 @@ void BreakUtf8(const Font* font, const uint32_t* chars, int32_t count, float wra
       ++i;
       continue;
     }
-    // A character that does not fit starts the next line, unless it is the line's first or
-    // punctuation that may hang over the edge.
-    if (line_has_glyph && out->width + glyph->advance >= wrap && !MayOverhang(c)) out->End(i, i);
-    out->width += glyph->advance;
-    line_has_glyph = true;
+    if (out->width + glyph->advance < wrap) {
+      out->width += glyph->advance;
+    } else if (!MayOverhang(c)) {
+      // The character starts the next line (the first of a line too: a box narrower than it
+      // leaves an empty line before it). Punctuation that may overhang stays, adding nothing.
+      out->End(i, i);
+      out->width = glyph->advance;
+    }
     ++i;
   }
   if (!out->Full()) out->End(count, count);
@@ -254,13 +262,9 @@ void KDI_WalkTextLines(const Font* font, const uint32_t* chars, const TextLine* 
       } else {
         ++i;
       }
-      if (font->utf8 && c == '\r') continue;
       const Glyph* glyph = KDI_FindGlyph(font, c);
       if (!glyph) {
-        if (font->utf8) {
-          if (services.missing_glyph) services.missing_glyph(services.user, c);
-          if (c == ' ') pen += float(kMissingSpaceAdvance);
-        }
+        if (font->utf8 && services.missing_glyph) services.missing_glyph(services.user, c);
         continue;
       }
       if (!font->utf8) pen += float(KDI_GlyphKerning(font, glyph, previous));

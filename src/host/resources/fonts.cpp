@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "data/mutexes.h"
+#include "data/threads.h"
 #include "font/builtin_font.h"
 #include "font/font_atlas.h"
 #include "font/font_file.h"
@@ -53,6 +54,50 @@ bool SetUp(Font* font, const char* name) {
   return true;
 }
 
+// Positions whose font is being filled, by the filling thread's id (0: none); under GET_FONT.
+// Only the filler sees such a font: every other caller waits for the fill, so nobody reads a
+// glyph table that the fill replaces and frees.
+int32_t g_filler[KD_MAX_FONTS];
+
+int32_t* FillerOf(const Font* font) {
+  if (font < g_core.fonts || font >= g_core.fonts + KD_MAX_FONTS) return nullptr;
+  return &g_filler[font - g_core.fonts];
+}
+
+// Entered and left holding GET_FONT, which is let go while waiting. The filling thread itself
+// does not wait (a call back into the registry during its own fill).
+void WaitForFill(const Font* font) {
+  int32_t* filler = FillerOf(font);
+  if (!filler) return;
+  int32_t self = KD_GetCurrentThreadId();
+  while (*filler != 0 && *filler != self) {
+    KDI_UnlockEngineMutex(KD_MUTEX_GET_FONT);
+    KD_Sleep(1);
+    KDI_LockEngineMutex(KD_MUTEX_GET_FONT);
+  }
+}
+
+// The font is filled into a record of its own and moved into the table under GET_FONT, so
+// whoever walks the table meanwhile (a renderer restart rebuilding every atlas, the resource
+// report) sees the empty font or the whole one, never a table being replaced.
+void Fill(Font* font) {
+  Font staged{};
+  staged.name = font->name;  // the record keeps its name while it fills
+  staged.glyphs = KDI_NewGlyphTable(256);
+  staged.glyph_count = staged.glyphs ? 256 : 0;
+  staged.scale = 1.0f;
+  if (!KDI_FillFont(&staged)) KD_PrintPopup(KD_LOG_WARNING, "Unable to load font '%s'.", font->name);
+  EngineMutexScope registry(KD_MUTEX_GET_FONT);
+  KDI_FreeGlyphTable(font->glyphs, font->glyph_count);
+  font->glyphs = staged.glyphs;
+  font->glyph_count = staged.glyph_count;
+  font->utf8 = staged.utf8;
+  font->baseline = staged.baseline;
+  font->height = staged.height;
+  font->line_height = staged.line_height;
+  font->scale = staged.scale;
+}
+
 enum class Counting { kOncePerRecord, kEveryCall };
 
 Font* Acquire(const char* name, Counting counting) {
@@ -72,6 +117,7 @@ Font* Acquire(const char* name, Counting counting) {
           KDI_TraceReferenceCount("'%s' ref count++ (GetFont): now %d", name, int(font->ref_count));
         }
       }
+      WaitForFill(font);
       return font;
     }
     font = TakePosition();
@@ -82,6 +128,7 @@ Font* Acquire(const char* name, Counting counting) {
     } else if (font) {
       KDI_TraceReferenceCount("'%s' ref count = 1", name);
     }
+    if (font) *FillerOf(font) = KD_GetCurrentThreadId();
   }
   if (!font) {
     KD_PrintPopup(KD_LOG_WARNING, " ! Kalde out of free fonts.\n");
@@ -93,12 +140,14 @@ Font* Acquire(const char* name, Counting counting) {
   } else {
     KD_PrintEx(KD_LOG_INFO, "..caching font '%s' ", name);
   }
-  if (!KDI_FillFont(font)) KD_PrintPopup(KD_LOG_WARNING, "Unable to load font '%s'.", name);
+  Fill(font);
   if (g_kd && g_kd->KDI_RecreateFontAtlas) {
     g_kd->KDI_RecreateFontAtlas(font);
   } else {
     KDI_RecreateFontAtlas(font);
   }
+  EngineMutexScope registry(KD_MUTEX_GET_FONT);
+  *FillerOf(font) = 0;
   return font;
 }
 
@@ -114,12 +163,13 @@ void KD_ReleaseFont(Font* font) {
     return;
   }
   EngineMutexScope registry(KD_MUTEX_GET_FONT);
+  // A font is not freed or counted down while another thread still fills it.
+  WaitForFill(font);
   if (!font->name) return;
   if (!KDI_ReferenceCountingOn()) {
     KDI_FONTS_ReleaseFont(font);
     return;
   }
-  if (IsPlaceholder(font->name)) return;  // never counted
   --font->ref_count;
   KDI_TraceReferenceCount("ReleaseFont '%s' ref count--: now %d", font->name, int(font->ref_count));
   if ((font->flags & KD_RESOURCE_COUNTED_BY_GET) && font->ref_count == 0)
