@@ -220,16 +220,32 @@ TEST_F(DrawTest, ProgramQuads) {
   EXPECT_EQ(KD_DrawRawQuad(nullptr, quad), 0) << "nothing drawn without a renderer";
 }
 
-TEST_F(DrawTest, WorkingQuadColoursFollowThePixelOrder) {
+TEST_F(DrawTest, ColoursFollowThePixelOrderAndEveryOrderButOneIsRGBA) {
   Load();
-  g_core.pixel_order = KD_PIXEL_ORDER_RGBA;
-  KD_SetColor(1, 0.5f, 0);
-  KD_SetAlpha(1);
-  EXPECT_EQ(g_core.color_word, 0xFFFF7F00u) << "the core's word stays 0xAARRGGBB";
-  KD_DrawRect(0, 0, 1, 1);
-  std::vector<Call> draws = Take("Draw");
-  ASSERT_EQ(draws.size(), 1u);
-  EXPECT_EQ(ColoursOf(draws[0]), (Colours{0xFF007FFFu, 0xFF007FFFu, 0xFF007FFFu, 0xFF007FFFu}));
+  Bitmap sprite = ReadyBitmap("sprite", 8, 8, 1, 1);
+  const float start[2] = {0, 0}, end[2] = {0, 10}, orange[4] = {1, 0.5f, 0, 1}, blue[4] = {0, 0, 1, 1};
+  const RenderVertex quad[4] = {{0, 0, 0.5f, 0xFFFF7F00u, 0, 0},
+                                {8, 0, 0.5f, 0xFFFF7F00u, 1, 0},
+                                {0, 8, 0.5f, 0xFFFF7F00u, 0, 1},
+                                {8, 8, 0.5f, 0xFFFF7F00u, 1, 1}};
+  const uint32_t as_given = 0xFFFF7F00u, swapped = 0xFF007FFFu;
+  for (int32_t order : {int32_t(KD_PIXEL_ORDER_BGRA), int32_t(KD_PIXEL_ORDER_RGBA), 2, -1}) {
+    SCOPED_TRACE(order);
+    g_core.pixel_order = order;
+    uint32_t expected = order == KD_PIXEL_ORDER_BGRA ? as_given : swapped;
+    KD_SetColor(1, 0.5f, 0);
+    KD_SetAlpha(1);
+    EXPECT_EQ(g_core.color_word, 0xFFFF7F00u) << "the core's word stays 0xAARRGGBB";
+    KD_DrawRect(0, 0, 1, 1);
+    KD_DrawBitmapQuad(&sprite, quad);
+    KD_DrawBitmapBeam(&sprite, start, end, 2, 2, orange, blue);
+    std::vector<Call> draws = Take("Draw");
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(ColoursOf(draws[0]), (Colours{expected, expected, expected, expected})) << "working quad";
+    EXPECT_EQ(ColoursOf(draws[1]), (Colours{expected, expected, expected, expected})) << "program quad";
+    uint32_t beam_end = order == KD_PIXEL_ORDER_BGRA ? 0xFF0000FFu : 0xFFFF0000u;
+    EXPECT_EQ(ColoursOf(draws[2]), (Colours{expected, expected, beam_end, beam_end})) << "beam";
+  }
 }
 
 TEST_F(DrawTest, LinesTrianglesAndStatesAreForwarded) {

@@ -193,6 +193,27 @@ TEST_F(DrawTest, RefusedRenderTargetChangesNothing) {
   EXPECT_EQ(g_core.transform_top, 0);
 }
 
+TEST_F(DrawTest, RefusedSwitchBetweenTargetsTakesHostAndRendererToTheScreen) {
+  Load("fail SetRenderTarget 2");
+  Bitmap a = ReadyBitmap("a", 64, 64, 1, 1), b = ReadyBitmap("b", 32, 32, 1, 1);
+  float t[16];
+  Move(100, 50, 2, t);
+  KD_PushTransform(t);
+  EXPECT_TRUE(KD_SetRenderTarget(&a));
+  Take();
+
+  // A renderer that refuses b may already have left a for its back buffer: both sides go there.
+  EXPECT_FALSE(KD_SetRenderTarget(&b));
+  EXPECT_EQ(g_core.render_target, nullptr);
+  EXPECT_EQ(g_core.transform_top, 0) << "the screen's transform is back";
+  EXPECT_EQ(TakeLines(), "Flush\nSetRenderTarget b\nSetRenderTarget null\n" + TransformLine(t) + "\n" +
+                             TransformLine(t) + "\n");
+
+  EXPECT_TRUE(KD_SetRenderTarget(&a)) << "a real switch, not taken for the current target";
+  EXPECT_EQ(g_core.render_target, &a);
+  EXPECT_EQ(TakeLines(), "Flush\nSetRenderTarget a\n" + std::string(kIdentity) + "\n" + kIdentity + "\n");
+}
+
 TEST_F(DrawTest, RenderTargetWithAFullTransformStackLeavesTheProgramsMatrices) {
   Load();
   Bitmap target = ReadyBitmap("target", 64, 64, 1, 1);

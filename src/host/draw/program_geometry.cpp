@@ -12,9 +12,8 @@ void KD_DrawBitmapQuad(Bitmap* bitmap, const RenderVertex* quad) {
   if (!quad || (bitmap && !KDI_IsDrawable(bitmap))) return;
   memcpy(g_core.program_quad, quad, sizeof g_core.program_quad);
   RenderVertex* copy = g_core.program_quad;
-  // Programs give colours as 0xAARRGGBB words.
-  if (g_core.pixel_order == KD_PIXEL_ORDER_RGBA)
-    for (int i = 0; i < KD_QUAD_VERTEX_COUNT; ++i) copy[i].color = KDI_SwapRedBlue(copy[i].color);
+  // Programs give colours as 0xAARRGGBB words, turned the way the working quad's are.
+  for (int i = 0; i < KD_QUAD_VERTEX_COUNT; ++i) copy[i].color = KDI_VertexColour(copy[i].color);
   if (bitmap) {
     // u and v run 0..1 over the bitmap; the texture may hold it anywhere inside.
     const BitmapHardwareData& hw = bitmap->hw;

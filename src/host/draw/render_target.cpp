@@ -1,6 +1,8 @@
 // Where drawing goes: the render target (a bitmap or the screen) and the clip rectangle.
 #include <limits.h>
 
+#include <atomic>
+
 #include "core/engine.h"
 #include "draw/transform.h"
 
@@ -9,6 +11,9 @@ namespace {
 // Set when the switch into a bitmap found the transform stack full, so that the switch back does
 // not pop a matrix the program pushed.
 bool g_target_push_skipped = false;
+
+// The render target another thread asked to leave (KDI_RequestScreenTarget), or null.
+std::atomic<Bitmap*> g_screen_requested_for{nullptr};
 
 void SendTopTransform(RendImp* renderer) {
   float top[16];
@@ -34,10 +39,17 @@ kd_bool KD_SetRenderTarget(Bitmap* target) {
     renderer->Flush();
     switched = renderer->SetRenderTarget(target);
   }
-  // A bitmap the renderer refused (not a render target, no device) changes nothing: the host
-  // must keep drawing where the renderer draws. The screen is always taken back, even without a
-  // renderer, so the host never keeps a bitmap that is being released as its target.
-  if (target && !switched) return 0;
+  // A bitmap the renderer refused (not a render target, no device) leaves the host drawing where
+  // the renderer draws. From the screen that is the screen. From another bitmap the renderer may
+  // have fallen back to the screen: it is sent there for certain, and the host follows, so that a
+  // later switch back to that bitmap is not taken for "already current". The screen is always
+  // taken back, even without a renderer, so the host never keeps a bitmap being released.
+  if (target && !switched) {
+    if (!current || !renderer || !g_core.renderer_ready) return 0;
+    renderer->SetRenderTarget(nullptr);
+    target = nullptr;
+  }
+  g_screen_requested_for = nullptr;
   if (!current) {
     // Drawing into a bitmap starts with no transform; the switch back restores the screen's.
     g_target_push_skipped = g_core.transform_top >= KD_TRANSFORM_STACK_DEPTH - 1;
@@ -50,6 +62,13 @@ kd_bool KD_SetRenderTarget(Bitmap* target) {
   // The renderer resets its world transform with the target's projection.
   SendTopTransform(renderer);
   return switched ? 1 : 0;
+}
+
+void KDI_RequestScreenTarget(Bitmap* target) { g_screen_requested_for = target; }
+
+void KDI_ApplyRequestedScreenTarget() {
+  Bitmap* requested = g_screen_requested_for.exchange(nullptr);
+  if (requested && requested == g_core.render_target) KD_SetRenderTarget(nullptr);
 }
 
 kd_bool KD_SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) {
