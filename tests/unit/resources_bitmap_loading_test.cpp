@@ -108,6 +108,14 @@ TEST_F(BitmapTest, ManifestEntriesSetTheDrawingSizeAndPackMode) {
 }
 
 TEST_F(BitmapTest, SequenceIsBuiltFromNumberedFramesWrittenAndReadBack) {
+  // The manifest scales the whole sequence to a height of 24.
+  config_test::ConfigHarness config;
+  config.WriteProg("manifest=\"bitmaps.xml\"", "", "<node id=\"WINDOWS\"/>\n");
+  config.memory.AddFile("res://bitmaps.xml",
+                        "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"BITMAPS\">\n"
+                        "<node id=\"walk.bms\" w=\"5\" h=\"24\"/>\n"
+                        "</array>\n</DATA>\n");
+  ASSERT_TRUE(KDI_ReadConfiguration());
   StartRenderer();
   for (int number = 3; number <= 10; ++number) {
     char name[32];
@@ -131,9 +139,14 @@ TEST_F(BitmapTest, SequenceIsBuiltFromNumberedFramesWrittenAndReadBack) {
     EXPECT_EQ(walk->frames[i].hw.ready, 1) << i;
     EXPECT_EQ(walk->frames[i].hw.texture, walk->atlas->hw.texture) << i;
     EXPECT_EQ(walk->frames[i].load_state, KD_LOAD_READY) << i;
+    EXPECT_EQ(walk->frames[i].width, 32) << i;
+    EXPECT_EQ(walk->frames[i].height, 24) << i;
+    EXPECT_EQ(walk->frames[i].source_width, 16) << i;
+    EXPECT_EQ(walk->frames[i].source_height, 12) << i;
   }
   EXPECT_EQ(walk->hw.texture, walk->atlas->hw.texture) << "it shows frame 0";
-  EXPECT_EQ(walk->width, 16);
+  EXPECT_EQ(walk->width, 32);
+  EXPECT_EQ(walk->height, 24);
 }
 
 TEST_F(BitmapTest, SequenceKeepsItsFramesWhenItsFileCannotBeWritten) {
@@ -142,7 +155,8 @@ TEST_F(BitmapTest, SequenceKeepsItsFramesWhenItsFileCannotBeWritten) {
   for (int number = 0; number < 3; ++number) {
     char name[32];
     snprintf(name, sizeof name, "run_%.4d.tga", number);
-    WritePicture(name, 8, 8, 0xFF000000u + uint32_t(number) * 0x40);
+    // Frame 2 repeats frame 0.
+    WritePicture(name, 8, 8, 0xFF000000u + uint32_t(number % 2) * 0x40);
   }
   Bitmap* run = KD_LoadBitmap("run.bms", CACHE_GPUMEM);
   ASSERT_NE(run, nullptr);
@@ -150,8 +164,10 @@ TEST_F(BitmapTest, SequenceKeepsItsFramesWhenItsFileCannotBeWritten) {
   ASSERT_EQ(run->frame_count, 3);
   ASSERT_NE(run->frames, nullptr);
   EXPECT_EQ(run->atlas, nullptr) << "drawn from the frames themselves";
-  EXPECT_EQ(Take("UploadBitmap").size(), 3u);
+  EXPECT_EQ(run->frames[2].same_as, &run->frames[0]);
+  EXPECT_EQ(Take("UploadBitmap").size(), 2u) << "the repeated frame shares the texture of the one it repeats";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(run->frames[i].hw.ready, 1) << i;
+  EXPECT_EQ(run->frames[2].hw.texture, run->frames[0].hw.texture);
   EXPECT_EQ(run->hw.texture, run->frames[0].hw.texture);
 
   // The same frames by pattern.

@@ -1,6 +1,8 @@
 // The bitmap table against the recording renderer: sharing by name, reference counts,
 // hibernation, the table's limits, pictures the program makes, frames and placeholders.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "resources/bitmap_hardware.h"
@@ -9,6 +11,7 @@
 
 using kalde_resources_test::BitmapTest;
 using kalde_resources_test::Lines;
+using kalde_resources_test::WaitFor;
 
 namespace {
 
@@ -190,6 +193,8 @@ TEST_F(BitmapTest, CreatedPicturesAreSharedByNameAcrossGapsAndFreedCompletely) {
   // The name after the gap is still found; a new name fills the gap.
   EXPECT_EQ(KD_CreateBitmap("b", 8, 8, KD_BITMAP_KIND_PLAIN), b);
   EXPECT_EQ(b->ref_count, 2);
+  EXPECT_EQ(KD_CreateBitmap("b", 0, 0, KD_BITMAP_KIND_PLAIN), b) << "the name is found before any size check";
+  EXPECT_EQ(b->ref_count, 3);
   Bitmap* c = KD_CreateBitmap("c", 4, 4, KD_BITMAP_KIND_PLAIN);
   EXPECT_EQ(c, a);
   EXPECT_EQ(g_core.bitmap_count, 2);
@@ -209,6 +214,43 @@ TEST_F(BitmapTest, CreatedPictureGivesUpItsTextureAndDrawsAgain) {
   EXPECT_EQ(Take("UploadBitmap"), Lines{"UploadBitmap picture 8x8 texture 1"});
   EXPECT_EQ(picture->hw.ready, 1);
   EXPECT_NE(picture->pixels, nullptr) << "its only copy";
+
+  // The same from another thread: the next frame's drain uploads it and keeps the pixels too.
+  KD_SetBitmapCacheMode(picture, CACHE_NOTHING);
+  std::thread([&] { KD_SetBitmapCacheMode(picture, CACHE_GPUMEM); }).join();
+  EXPECT_EQ(picture->hw.ready, 0);
+  KDI_DrainResourceQueues();
+  EXPECT_EQ(picture->hw.ready, 1);
+  EXPECT_NE(picture->pixels, nullptr) << "its only copy";
+}
+
+TEST_F(BitmapTest, HibernationAndALoadOnAnotherThreadNeverLeaveAHeldBitmapEmpty) {
+  StartRenderer();
+  WritePicture("held.png", 4, 4);
+  Bitmap* held = KD_LoadBitmap("held", CACHE_GPUMEM);
+  ASSERT_EQ(held->hw.ready, 1);
+  // The bitmaps' lock is held here, as by a worker loading another picture: the release that
+  // takes the count to 0 stops where it hibernates, and a load of the name comes in just then.
+  KD_LockMutex(held->lock);
+  std::thread releaser([&] { KD_ReleaseBitmap(held); });
+  bool counted_down = WaitFor([&] { return __atomic_load_n(&held->ref_count, __ATOMIC_ACQUIRE) == 0; });
+  std::atomic<bool> loaded{false};
+  std::thread loader([&] {
+    KD_LoadBitmap("held", CACHE_GPUMEM);
+    loaded = true;
+  });
+  // A load that could pass the hibernation in progress does so at once; one that waits for it
+  // is let through when the lock is given back.
+  WaitFor([&] { return loaded.load(); }, 500);
+  KD_UnlockMutex(held->lock);
+  releaser.join();
+  loader.join();
+  ASSERT_TRUE(counted_down);
+  KDI_DrainResourceQueues();
+  EXPECT_EQ(held->ref_count, 1);
+  EXPECT_EQ(held->cache_mode, CACHE_GPUMEM);
+  EXPECT_EQ(held->load_state, KD_LOAD_READY);
+  EXPECT_EQ(held->hw.ready, 1) << "held by the load, so drawn";
 }
 
 TEST_F(BitmapTest, RenderTargetsGetTheirTextureAndReleasingTheCurrentOneWarns) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/kd_table.h"
@@ -19,6 +21,18 @@
 namespace kalde_resources_test {
 
 using Lines = std::vector<std::string>;
+
+// Polls until the condition holds or the time is up; true when it held. Tests that stage an
+// interleaving of threads wait with this, so that a fault shows as a failure, never as a hang.
+template <typename Condition>
+bool WaitFor(Condition condition, int milliseconds = 5000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 class BitmapTest : public kalde_log_test::LogTest {
  protected:

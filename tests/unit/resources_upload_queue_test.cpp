@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "draw/transform.h"
 #include "resources/resource_queues.h"
 #include "resources_test_support.h"
 
 using kalde_resources_test::BitmapTest;
 using kalde_resources_test::Lines;
+using kalde_resources_test::WaitFor;
 
 namespace {
 
@@ -121,20 +123,93 @@ TEST_F(BitmapTest, ANewRendererGetsEveryBitmapThatIsNotHibernating) {
   StartRenderer();
   WritePicture("a.png", 4, 4);
   WritePicture("sleeper.png", 4, 4);
+  WritePicture("woken.png", 4, 4);
   Bitmap* a = KD_LoadBitmap("a", CACHE_GPUMEM);
   Bitmap* sleeper = KD_LoadBitmap("sleeper", CACHE_GPUMEM);
   KD_ReleaseBitmap(sleeper);
+  // Woken by GetBitmap, which counts once per record: loaded and drawn with a count of 0.
+  Bitmap* woken = KD_GetBitmap("woken");
+  KD_ReleaseBitmap(woken);
+  ASSERT_EQ(KD_GetBitmap("woken"), woken);
+  ASSERT_EQ(woken->ref_count, 0);
+  ASSERT_EQ(woken->hw.ready, 1);
   Bitmap* target = KD_CreateBitmap("target", 32, 32, KD_BITMAP_KIND_RENDER_TARGET);
   Bitmap* picture = KD_CreateBitmap("picture", 8, 8, KD_BITMAP_KIND_PLAIN);
   KD_RefreshBitmap(picture);
   KDI_ShutdownRenderer();
-  for (Bitmap* bitmap : {a, target, picture}) EXPECT_EQ(bitmap->hw.ready, 0);
+  for (Bitmap* bitmap : {a, woken, target, picture}) EXPECT_EQ(bitmap->hw.ready, 0);
   Take("");
   ASSERT_TRUE(KDI_InitRenderer());
   Lines calls = Take("");
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& line) { return line.rfind("UploadBitmap", 0) == 0; }), 2);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CreateRenderTarget target 32x32 texture 5"), 1);
-  for (Bitmap* bitmap : {a, target, picture}) EXPECT_EQ(bitmap->hw.ready, 1) << bitmap->name;
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& line) { return line.rfind("UploadBitmap", 0) == 0; }), 3);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& line) { return line.rfind("CreateRenderTarget target 32x32", 0) == 0; }),
+            1);
+  for (Bitmap* bitmap : {a, woken, target, picture}) EXPECT_EQ(bitmap->hw.ready, 1) << bitmap->name;
   EXPECT_EQ(sleeper->hw.ready, 0);
   EXPECT_EQ(sleeper->load_state, KD_LOAD_NOT_LOADED);
+}
+
+TEST_F(BitmapTest, TheDrainLeavesBitmapsWhoseLockAWorkerHoldsForALaterFrame) {
+  StartRenderer();
+  WritePicture("small.png", 4, 4);
+  Bitmap* small = nullptr;
+  std::thread([&] { small = KD_LoadBitmap("small", CACHE_GPUMEM); }).join();
+  ASSERT_TRUE(KDI_IsUploadQueued(small));
+
+  // A worker holds the bitmaps' lock, as it does while it decodes a large picture.
+  std::atomic<bool> holding{false}, let_go{false}, gave_back{false};
+  std::thread worker([&] {
+    KD_LockMutex(small->lock);
+    holding = true;
+    WaitFor([&] { return let_go.load(); }, 5000);
+    gave_back = true;
+    KD_UnlockMutex(small->lock);
+  });
+  ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+  KDI_DrainResourceQueues();
+  EXPECT_FALSE(gave_back) << "the drain waited for the worker";
+  EXPECT_TRUE(KDI_IsUploadQueued(small));
+  EXPECT_EQ(small->hw.ready, 0);
+  let_go = true;
+  worker.join();
+
+  KDI_DrainResourceQueues();
+  EXPECT_FALSE(KDI_IsUploadQueued(small));
+  EXPECT_EQ(small->hw.ready, 1);
+}
+
+TEST_F(BitmapTest, AWorkerReleasingTheCurrentTargetLeavesTheSwitchToTheMainThread) {
+  StartRenderer();
+  Bitmap* target = KD_CreateBitmap("target", 32, 32, KD_BITMAP_KIND_RENDER_TARGET);
+  ASSERT_EQ(KD_CreateBitmap("target", 32, 32, KD_BITMAP_KIND_RENDER_TARGET), target);
+  ASSERT_TRUE(KD_SetRenderTarget(target));
+  int32_t top = g_core.transform_top;
+  Take("");
+
+  std::thread([&] { KD_ReleaseBitmap(target); }).join();
+  EXPECT_FALSE(AnyFromAnotherThread(Take(""))) << "the renderer is not called from the worker";
+  EXPECT_EQ(g_core.render_target, target);
+  EXPECT_EQ(g_core.transform_top, top) << "the main thread's transforms are left alone";
+  EXPECT_EQ(target->ref_count, 1);
+  KDI_ShowPendingPopups();
+  EXPECT_EQ(ShownPopupCount("Releasing current render target bitmap 'target' is not allowed."), 1);
+
+  KDI_DrainResourceQueues();
+  EXPECT_EQ(g_core.render_target, nullptr);
+  EXPECT_EQ(g_core.transform_top, top - 1);
+  Lines calls = Take("");
+  EXPECT_FALSE(AnyFromAnotherThread(calls));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetRenderTarget null"), 1);
+
+  // A request the main thread has overtaken (it switched itself) is dropped.
+  ASSERT_EQ(KD_CreateBitmap("target", 32, 32, KD_BITMAP_KIND_RENDER_TARGET), target);
+  ASSERT_TRUE(KD_SetRenderTarget(target));
+  std::thread([&] { KD_ReleaseBitmap(target); }).join();
+  ASSERT_TRUE(KD_SetRenderTarget(nullptr));
+  ASSERT_TRUE(KD_SetRenderTarget(target));
+  Take("");
+  KDI_DrainResourceQueues();
+  EXPECT_EQ(g_core.render_target, target);
+  ASSERT_TRUE(KD_SetRenderTarget(nullptr));
 }

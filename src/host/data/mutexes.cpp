@@ -183,6 +183,13 @@ void KD_LockMutex(EngineMutex* mutex, const char* file, int line) {
 
 void KDI_ProgramLockMutex(EngineMutex* mutex) { KD_LockMutex(mutex, nullptr, 0); }
 
+bool KDI_TryLockMutex(EngineMutex* mutex, const char* file, int line) {
+  if (!mutex || !TryEnterCriticalSection(&mutex->section)) return false;
+  mutex->locked = true;
+  KDI_LockOrderTaken(mutex->id, file, line);
+  return true;
+}
+
 void KD_UnlockMutex(EngineMutex* mutex) {
   if (mutex) Unlock(mutex);
 }

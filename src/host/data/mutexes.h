@@ -19,6 +19,9 @@ void KD_FreeMutex(EngineMutex* mutex);
 void KD_LockMutex(EngineMutex* mutex, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void KD_UnlockMutex(EngineMutex* mutex);
 void KDI_ProgramLockMutex(EngineMutex* mutex);
+// Takes the mutex only when no other thread holds it (this thread may hold it already); false,
+// without waiting, when another does. A null mutex is never taken.
+bool KDI_TryLockMutex(EngineMutex* mutex, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Engine mutexes by EngineMutexId. Both do nothing before the mutexes exist or after they were
 // destroyed. Unlocking one that is not marked locked warns (except PRINT) and still unlocks.

@@ -84,17 +84,20 @@ ReuploadWork CollectReuploadWork() {
   EngineMutexScope hardware(KD_MUTEX_GFX_HW);
   KD_SetDepth(g_core.depth);
   KD_SetPerspective(g_core.perspective_near, g_core.eye_depth, g_core.perspective_far);
-  bool counting = KDI_ReferenceCountingOn();
   int32_t count = g_core.bitmap_count < KD_MAX_BITMAPS ? g_core.bitmap_count : KD_MAX_BITMAPS;
   for (int32_t i = 0; i < count; ++i) {
     Bitmap* bitmap = &g_core.bitmaps[i];
     if (!bitmap->name || bitmap->name[0] == '!') continue;
-    if (counting && bitmap->ref_count <= 0) continue;  // hibernating
+    // A record that holds nothing is hibernating (or was loaded with CACHE_NOTHING); any other
+    // is given back what its cache mode holds, whatever its count: one woken by GetBitmap, or
+    // loaded while reference counting was off, is drawn with a count of 0.
+    bool render_target = (bitmap->flags & KD_BITMAP_RENDER_TARGET) != 0;
+    if (!render_target && bitmap->cache_mode == CACHE_NOTHING) continue;
     if (KDI_IsUploadQueued(bitmap)) {
       KD_Print("Bitmap '%s' already queued for upload.\n", bitmap->name);
       continue;
     }
-    if (bitmap->flags & KD_BITMAP_RENDER_TARGET) {
+    if (render_target) {
       work.render_targets.push_back(bitmap);
     } else {
       work.bitmaps.push_back(bitmap);
@@ -116,16 +119,7 @@ void RecreateRenderTarget(Bitmap* bitmap) {
 
 // Applies the bitmap's cache mode anew, which loads its pixels when they are gone and uploads them.
 void ReloadBitmap(Bitmap* bitmap) {
-  int32_t mode;
-  {
-    KD_LockMutex(bitmap->lock);
-    mode = bitmap->cache_mode;
-    // A cache mode equal to the record's is no change at all: start from nothing held.
-    if (bitmap->name) bitmap->cache_mode = CACHE_NOTHING;
-    KD_UnlockMutex(bitmap->lock);
-  }
-  if (!bitmap->name) return;
-  KD_SetBitmapCacheMode(bitmap, mode);
+  KDI_ReapplyBitmapCacheMode(bitmap);
   KD_SetBitmapFrame(bitmap, 0);
 }
 

@@ -49,17 +49,52 @@ void ApplyCacheMode(Bitmap* bitmap, int32_t mode) {
 
 }  // namespace
 
-void KD_SetBitmapCacheMode(Bitmap* bitmap, int32_t mode) {
-  if (!bitmap || !bitmap->name || KDI_IsPlaceholderName(bitmap->name) || bitmap->same_as ||
-      mode == bitmap->cache_mode)
-    return;
+namespace {
+
+bool Changeable(const Bitmap* bitmap) {
+  return bitmap && bitmap->name && !KDI_IsPlaceholderName(bitmap->name) && !bitmap->same_as;
+}
+
+// The record's lock is held. The mode is compared with the one the record holds now, not with
+// one read before the lock was taken: a load or a hibernation on another thread may have
+// changed it meanwhile.
+void ChangeCacheMode(Bitmap* bitmap, int32_t mode) {
+  if (mode == bitmap->cache_mode) return;
   if (!Reloadable(bitmap) && !bitmap->pixels) {
     KD_PrintEx(KD_LOG_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.\n", bitmap->name);
     return;
   }
-  KD_LockMutex(bitmap->lock);
   ApplyCacheMode(bitmap, mode);
-  KD_UnlockMutex(bitmap->lock);
+}
+
+}  // namespace
+
+void KD_SetBitmapCacheMode(Bitmap* bitmap, int32_t mode) {
+  if (!Changeable(bitmap)) return;
+  EngineMutex* lock = bitmap->lock;
+  KD_LockMutex(lock);
+  if (bitmap->name) ChangeCacheMode(bitmap, mode);  // not released while this thread waited
+  KD_UnlockMutex(lock);
+}
+
+void KDI_AddBitmapCacheMode(Bitmap* bitmap, int32_t mode) {
+  if (!Changeable(bitmap)) return;
+  EngineMutex* lock = bitmap->lock;
+  KD_LockMutex(lock);
+  if (bitmap->name) ChangeCacheMode(bitmap, bitmap->cache_mode | mode);
+  KD_UnlockMutex(lock);
+}
+
+void KDI_ReapplyBitmapCacheMode(Bitmap* bitmap) {
+  if (!Changeable(bitmap)) return;
+  EngineMutex* lock = bitmap->lock;
+  KD_LockMutex(lock);
+  if (bitmap->name && bitmap->cache_mode != CACHE_NOTHING) {
+    int32_t mode = bitmap->cache_mode;
+    bitmap->cache_mode = CACHE_NOTHING;  // so that the mode is a change and is applied in full
+    ChangeCacheMode(bitmap, mode);
+  }
+  KD_UnlockMutex(lock);
 }
 
 void KD_SetBitmapFrame(Bitmap* bitmap, int32_t index) {

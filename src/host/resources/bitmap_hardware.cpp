@@ -66,28 +66,29 @@ void UploadSequence(RendImp* renderer, Bitmap* sequence) {
   KD_SetBitmapFrame(sequence, sequence->frame_number);
 }
 
-// Calls give_back for every block that owns a texture (the atlas's, each frame's that is not a
-// copy, or a plain bitmap's own) and forgets the texture in every block, copies included.
+// Calls give_back for every record whose block owns a texture (the atlas, each frame that is not
+// a copy, or a plain bitmap itself) and forgets the texture in every block, copies included.
+// Blocks that never got a texture (an upload that failed) have nothing to give back.
 template <typename GiveBack>
 void ReleaseTextures(Bitmap* bitmap, GiveBack give_back) {
-  auto release = [&](BitmapHardwareData* block) {
-    if (block->ready && block->texture) give_back(block);
-    KDI_ForgetTexture(block);
+  auto release = [&](Bitmap* owner) {
+    if (owner->hw.ready && owner->hw.texture) give_back(owner);
+    KDI_ForgetTexture(&owner->hw);
   };
   bool sequence = IsSequence(bitmap);
-  if (bitmap->atlas) release(&bitmap->atlas->hw);
+  if (bitmap->atlas) release(bitmap->atlas);
   for (int32_t i = 0; sequence && i < bitmap->frame_count; ++i) {
     Bitmap* frame = &bitmap->frames[i];
     if (bitmap->atlas || frame->same_as) {
       KDI_ForgetTexture(&frame->hw);
     } else {
-      release(&frame->hw);
+      release(frame);
     }
   }
   if (sequence) {
     KDI_ForgetTexture(&bitmap->hw);
   } else {
-    release(&bitmap->hw);
+    release(bitmap);
   }
 }
 
@@ -128,7 +129,7 @@ void KDI_UploadBitmapPixels(Bitmap* bitmap) {
 }
 
 void KDI_ReleaseBitmapTexturesNow(RendImp* renderer, Bitmap* bitmap) {
-  ReleaseTextures(bitmap, [renderer](BitmapHardwareData* block) { renderer->ReleaseHardwareData(block); });
+  ReleaseTextures(bitmap, [renderer](Bitmap* owner) { renderer->ReleaseHardwareData(&owner->hw); });
 }
 
 void KDI_ReleaseBitmapHardware(Bitmap* bitmap) {
@@ -136,7 +137,7 @@ void KDI_ReleaseBitmapHardware(Bitmap* bitmap) {
   if (KDI_RemoveQueuedUpload(bitmap))
     KD_PrintEx(KD_LOG_WARNING, "Bitmap '%s' still in hardware upload queue. Removing it.", bitmap->name);
   if (!KDI_MayCallRenderer()) {
-    ReleaseTextures(bitmap, [](BitmapHardwareData* block) { KDI_QueueHardwareRelease(block); });
+    ReleaseTextures(bitmap, [](Bitmap* owner) { KDI_QueueBitmapHardwareDataRelease(owner); });
     return;
   }
   EngineMutexScope hardware(KD_MUTEX_GFX_HW);
@@ -144,7 +145,7 @@ void KDI_ReleaseBitmapHardware(Bitmap* bitmap) {
   if (renderer) {
     KDI_ReleaseBitmapTexturesNow(renderer, bitmap);
   } else {
-    ReleaseTextures(bitmap, [](BitmapHardwareData*) {});  // they went with the renderer
+    ReleaseTextures(bitmap, [](Bitmap*) {});  // they went with the renderer
   }
 }
 

@@ -191,9 +191,11 @@ bool CountRelease(Bitmap* bitmap) {
     return true;
   }
   if (bitmap->flags & KD_BITMAP_RELOADABLE) {
+    // Hibernated before GET_BITMAP is let go: a get or load on another thread that counts the
+    // record up in between would otherwise find it loaded, and then lose it to this hibernation.
     KD_Print("Hibernating bitmap '%s'..\n", bitmap->name);
-    KDI_UnlockEngineMutex(KD_MUTEX_GET_BITMAP);
     KD_SetBitmapCacheMode(bitmap, CACHE_NOTHING);
+    KDI_UnlockEngineMutex(KD_MUTEX_GET_BITMAP);
     return true;
   }
   return false;
@@ -218,9 +220,8 @@ Bitmap* KD_LoadBitmap(const char* name, int32_t mode) {
   Bitmap* bitmap = FindOrCreate(name, mode, KD_BITMAP_RELOADABLE, &known);
   if (!known) return bitmap;
   if (mode != CACHE_NOTHING) CountReference(bitmap);
-  int32_t wanted = bitmap->cache_mode | mode;
   KDI_UnlockEngineMutex(KD_MUTEX_GET_BITMAP);
-  KD_SetBitmapCacheMode(bitmap, wanted);
+  KDI_AddBitmapCacheMode(bitmap, mode);
   return bitmap;
 }
 
@@ -240,7 +241,7 @@ Bitmap* KD_GetBitmapEx(const char* name, int32_t mode) {
   }
   int32_t held = bitmap->cache_mode;
   KDI_UnlockEngineMutex(KD_MUTEX_GET_BITMAP);
-  if (mode & ~held) KD_SetBitmapCacheMode(bitmap, held | mode);
+  if (mode & ~held) KDI_AddBitmapCacheMode(bitmap, mode);
   return bitmap;
 }
 
@@ -248,14 +249,18 @@ Bitmap* KD_GetBitmap(const char* name) { return KD_GetBitmapEx(name, g_core.defa
 
 Bitmap* KD_CreateBitmap(const char* name, int32_t width, int32_t height, int32_t kind) {
   if (!name) name = "";
-  if (!SizeAcceptable(name, width, height)) return nullptr;
   KDI_LockEngineMutex(KD_MUTEX_GET_BITMAP);
-  // Unnamed pictures are each their own; a named one is shared wherever it lies in the table.
+  // Unnamed pictures are each their own; a named one is shared wherever it lies in the table,
+  // whatever size this call asks for.
   Bitmap* bitmap = name[0] ? FindByName(name) : nullptr;
   if (bitmap) {
     CountReference(bitmap);
     KDI_UnlockEngineMutex(KD_MUTEX_GET_BITMAP);
     return bitmap;
+  }
+  if (!SizeAcceptable(name, width, height)) {
+    KDI_UnlockEngineMutex(KD_MUTEX_GET_BITMAP);
+    return nullptr;
   }
   KD_Print("..creating bitmap '%s' (%dx%d)\n", name, static_cast<int>(width), static_cast<int>(height));
   bool render_target = kind == KD_BITMAP_KIND_RENDER_TARGET;
@@ -294,7 +299,13 @@ void KD_ReleaseBitmap(Bitmap* bitmap) {
                   "KD_ReleaseBitmap: Releasing current render target bitmap '%s' is not allowed. Please fix your "
                   "application code to first set the render target to NULL.\n",
                   bitmap->name);
-    KD_SetRenderTarget(nullptr);
+    // The switch calls the renderer and changes the main thread's transforms: another thread
+    // leaves it to the main thread's next frame.
+    if (KD_IsMainThread()) {
+      KD_SetRenderTarget(nullptr);
+    } else {
+      KDI_RequestScreenTarget(bitmap);
+    }
   }
   KDI_LockEngineMutex(KD_MUTEX_GET_BITMAP);
   if (!bitmap->name) {  // released by another thread meanwhile

@@ -19,6 +19,13 @@ void KD_SetBitmapCacheMode(Bitmap* bitmap, int32_t mode);
 Bitmap* KD_CreateBitmap(const char* name, int32_t width, int32_t height, int32_t kind);
 void KD_SetBitmapFrame(Bitmap* bitmap, int32_t index);
 
+// SetBitmapCacheMode with the record's mode OR mode, the record's mode read under its lock (so
+// that a load or hibernation finishing on another thread is not undone).
+void KDI_AddBitmapCacheMode(Bitmap* bitmap, int32_t mode);
+// Applies the record's cache mode anew, as if from nothing held (a new renderer needs every
+// texture again). Records that hold nothing (hibernating) are left alone.
+void KDI_ReapplyBitmapCacheMode(Bitmap* bitmap);
+
 // Names beginning with "!" are placeholders: never loaded, never counted after creation, never
 // released.
 bool KDI_IsPlaceholderName(const char* name);

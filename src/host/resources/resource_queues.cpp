@@ -80,10 +80,12 @@ void ReleaseBlocks(RendImp* renderer, const std::vector<BitmapHardwareData*>& bl
 bool OverBudget(uint32_t start) { return KD_GetTime() - start > kUploadBudgetMs; }
 
 // One entry of the upload queue, under the bitmap's lock and then GFX_HW. An entry that left the
-// queue since the drain copied it (released meanwhile) is skipped.
-void UploadQueuedBitmap(Bitmap* bitmap) {
+// queue since the drain copied it (released meanwhile) is skipped. So is one whose lock another
+// thread holds (a worker decoding a large picture holds it for as long as that takes): it stays
+// queued for the next frame rather than stalling this one. False for such an entry.
+bool UploadQueuedBitmap(Bitmap* bitmap) {
   EngineMutex* lock = bitmap->lock;
-  KD_LockMutex(lock);
+  if (lock && !KDI_TryLockMutex(lock)) return false;  // no lock: freed since, skipped below
   if (bitmap->name && KDI_IsUploadQueued(bitmap)) {
     if (bitmap->flags & KD_BITMAP_RENDER_TARGET) {
       EngineMutexScope hardware(KD_MUTEX_GFX_HW);
@@ -104,6 +106,7 @@ void UploadQueuedBitmap(Bitmap* bitmap) {
   }
   Remove(g_core.upload_queue, bitmap);
   KD_UnlockMutex(lock);
+  return true;
 }
 
 }  // namespace
@@ -132,6 +135,9 @@ bool KDI_QueueFontAtlasUpload(Font* font) { return font && AppendUnique(g_core.f
 bool KDI_RemoveQueuedFontUpload(Font* font) { return Remove(g_core.font_upload_queue, font); }
 
 void KDI_DrainResourceQueues() {
+  // A render target released by another thread while it was current: drawing goes back to the
+  // screen before the next frame's drawing begins.
+  KDI_ApplyRequestedScreenTarget();
   std::vector<Font*> fonts;
   std::vector<Bitmap*> bitmaps;
   {
@@ -153,7 +159,6 @@ void KDI_DrainResourceQueues() {
     if ((over = OverBudget(start))) break;
   }
   for (size_t i = 0; i < bitmaps.size() && !over; ++i) {
-    UploadQueuedBitmap(bitmaps[i]);
-    over = OverBudget(start);
+    if (UploadQueuedBitmap(bitmaps[i])) over = OverBudget(start);
   }
 }
