@@ -172,8 +172,8 @@ TEST_F(RendererTest, RenderTargetsAreRecreatedAndTheProgramToldOutsideTheLocks) 
   g_core.bitmaps[0].flags = KD_BITMAP_RENDER_TARGET;
   g_core.bitmaps[1].name = placeholder;
   g_core.bitmaps[1].flags = KD_BITMAP_RENDER_TARGET;
-  g_core.bitmaps[2].name = sleeping;  // count 0: hibernating
-  g_core.bitmaps[2].flags = KD_BITMAP_RENDER_TARGET;
+  g_core.bitmaps[2].name = sleeping;  // a file bitmap that holds nothing: hibernating
+  g_core.bitmaps[2].flags = KD_BITMAP_RELOADABLE;
   g_core.bitmaps[3].name = queued;
   g_core.bitmaps[3].ref_count = 1;
   g_core.bitmaps[3].flags = KD_BITMAP_RENDER_TARGET;
