@@ -15,11 +15,11 @@ out="$root/build/fuzz"
 regressions="$root/tests/fuzz/regressions"
 
 # target: main source, extra flags, modules it needs beyond the common ones.
-targets=(xml config pak png jpeg tga bms mft fontdesc fontstrings sound http cache_name)
+targets=(xml config pak png jpeg tga bms mft fontdesc fontstrings sound sound_stream http cache_name)
 declare -A target_source=(
   [xml]=xml_fuzz.cpp [config]=config_fuzz.cpp [pak]=pak_fuzz.cpp [png]=image_fuzz.cpp
   [jpeg]=image_fuzz.cpp [tga]=image_fuzz.cpp [bms]=bms_fuzz.cpp [mft]=mft_fuzz.cpp
-  [sound]=sound_fuzz.cpp [http]=http_fuzz.cpp [fontdesc]=font_description_fuzz.cpp
+  [sound]=sound_fuzz.cpp [sound_stream]=sound_stream_fuzz.cpp [http]=http_fuzz.cpp [fontdesc]=font_description_fuzz.cpp
   [fontstrings]=font_strings_fuzz.cpp [cache_name]=cache_name_fuzz.cpp)
 declare -A target_flags=(
   [png]='-DFUZZ_IMAGE_NAME="fuzz.png"' [jpeg]='-DFUZZ_IMAGE_NAME="fuzz.jpg"'
@@ -42,7 +42,8 @@ modules=(
   font/font_truetype.cpp
   image/image_resize.cpp
   ../plugins/snd_std/byte_source.cpp ../plugins/snd_std/audio_decoder.cpp
-  ../plugins/snd_std/wav_decoder.cpp ../plugins/snd_std/ogg_decoder.cpp)
+  ../plugins/snd_std/wav_decoder.cpp ../plugins/snd_std/ogg_decoder.cpp
+  ../plugins/snd_std/pcm_sound.cpp ../plugins/snd_std/music_stream.cpp)
 
 cxx=(clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
      -fno-sanitize-recover=undefined -Wno-ignored-attributes -I"$root/src/host" -I"$root/src/include" -I"$root/src/plugins"

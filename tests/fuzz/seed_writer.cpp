@@ -182,10 +182,13 @@ void WritePak() {
 void WriteSounds() {
   std::vector<int16_t> mono = snd_test::Sine(440.0, 11025, 1, 300);
   std::vector<int16_t> stereo = snd_test::Sine(660.0, 22050, 2, 300);
+  std::vector<int16_t> long_stereo = snd_test::Sine(660.0, 22050, 2, 4000);
   snd_test::Bytes files[] = {snd_test::MakeWav(11025, 1, 16, mono), snd_test::MakeWav(22050, 2, 8, stereo),
-                             snd_test::MakeOgg(22050, 2, snd_test::Sine(660.0, 22050, 2, 4000))};
-  const char* names[] = {"mono16.wav", "stereo8.wav", "stereo.ogg"};
-  for (int i = 0; i < 3; ++i) Write("sound", names[i], files[i].data(), files[i].size());
+                             snd_test::MakeOgg(22050, 2, long_stereo), snd_test::MakeOgg(22050, 2, long_stereo, true)};
+  const char* names[] = {"mono16.wav", "stereo8.wav", "stereo.ogg", "audio_on_header_page.ogg"};
+  // The decoders alone, and the decoders streaming into a music ring.
+  for (const char* target : {"sound", "sound_stream"})
+    for (int i = 0; i < 4; ++i) Write(target, names[i], files[i].data(), files[i].size());
 }
 
 // Responses as servers send them: a picture, a redirect, a head cut short.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "snd_std/audio_decoder.h"
@@ -30,7 +31,7 @@ Decoded Decode(const Bytes& file, const char* name = "sound") {
 TEST(WavDecoder, DecodesPcmOfEveryDepthAndLayout) {
   struct Case {
     int rate, channels, bits;
-  } cases[] = {{8000, 1, 8}, {22050, 2, 8}, {44100, 1, 16}, {48000, 2, 16}, {192000, 2, 16}};
+  } cases[] = {{1000, 1, 16}, {7418, 1, 8}, {8000, 1, 8}, {22050, 2, 8}, {44100, 1, 16}, {48000, 2, 16}, {192000, 2, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.channels) + "ch " + std::to_string(c.bits) + "-bit");
     std::vector<int16_t> samples = snd_test::Sine(440, c.rate, c.channels, c.rate / 10);
@@ -85,9 +86,7 @@ TEST(WavDecoder, RefusesDamagedAndUnsupportedFiles) {
   } cases[] = {
       {"header cut short", Bytes(good.begin(), good.begin() + 10), "not a WAV or Ogg Vorbis file"},
       {"cut inside fmt", Bytes(good.begin(), good.begin() + 30), "chunk runs past the end of the file"},
-      {"cut inside data", Bytes(good.begin(), good.end() - 1), "data chunk runs past the end of the file"},
       {"no data chunk", Bytes(good.begin(), good.begin() + 36), "no data chunk"},
-      {"data size huge", with([&](Bytes& b) { set32(b, 40, 0xFFFFFFF0u); }), "data chunk runs past the end of the file"},
       {"fmt size huge", with([&](Bytes& b) { set32(b, 16, 0x7FFFFFFFu); }), "chunk runs past the end of the file"},
       {"fmt too short", with([&](Bytes& b) { set32(b, 16, 8); }), "fmt chunk too short"},
       {"float samples", with([&](Bytes& b) { set16(b, 20, 3); }), "WAV format 3 is not supported (PCM only)"},
@@ -95,6 +94,7 @@ TEST(WavDecoder, RefusesDamagedAndUnsupportedFiles) {
       {"no channels", with([&](Bytes& b) { set16(b, 22, 0); }), "WAV with 0 channels is not supported (mono or stereo)"},
       {"six channels", with([&](Bytes& b) { set16(b, 22, 6); }), "WAV with 6 channels is not supported (mono or stereo)"},
       {"rate 0", with([&](Bytes& b) { set32(b, 24, 0); }), "WAV sample rate 0 Hz is not supported"},
+      {"rate 999", with([&](Bytes& b) { set32(b, 24, 999); }), "WAV sample rate 999 Hz is not supported"},
       {"rate 4e9", with([&](Bytes& b) { set32(b, 24, 4000000000u); }), "WAV sample rate 4000000000 Hz is not supported"},
       {"block size wrong", with([&](Bytes& b) { set16(b, 32, 3); }), "fmt chunk's block size does not match its samples"},
       {"no samples", with([&](Bytes& b) { set32(b, 40, 0); }), "no sound data"},
@@ -104,6 +104,34 @@ TEST(WavDecoder, RefusesDamagedAndUnsupportedFiles) {
     EXPECT_FALSE(d.ok) << c.what;
     EXPECT_EQ(c.error, d.error) << c.what;
   }
+}
+
+// Streaming recorders leave the data size at its largest value, and a copy cut short keeps the
+// size of the whole: either way the frames the file holds play, a partial last frame dropped.
+TEST(WavDecoder, ADataChunkLongerThanTheFilePlaysWhatIsThere) {
+  const std::vector<int16_t> samples = snd_test::Sine(440, 22050, 2, 100);
+  const Bytes good = snd_test::MakeWav(22050, 2, 16, samples);
+  Bytes unfinished = good;
+  memcpy(unfinished.data() + 40, snd_test::Le32(0xFFFFFFFFu).data(), 4);
+  const struct Case {
+    const char* what;
+    Bytes file;
+    size_t frames;
+  } cases[] = {
+      {"size 0xFFFFFFFF", unfinished, 100},
+      {"cut inside the last frame", Bytes(good.begin(), good.end() - 1), 99},
+      {"cut to half", Bytes(good.begin(), good.begin() + 44 + 200), 50},
+  };
+  for (const Case& c : cases) {
+    Decoded d = Decode(c.file);
+    ASSERT_TRUE(d.ok) << c.what << ": " << d.error;
+    ASSERT_EQ(c.frames, static_cast<size_t>(d.pcm.frames())) << c.what;
+    EXPECT_TRUE(std::equal(d.pcm.samples.begin(), d.pcm.samples.end(), samples.begin())) << c.what;
+  }
+  // Nothing past the header: no frames to play.
+  Decoded empty = Decode(Bytes(good.begin(), good.begin() + 44));
+  EXPECT_FALSE(empty.ok);
+  EXPECT_EQ("no sound data", empty.error);
 }
 
 TEST(SoundFormats, RefusesMp3EmptyAndUnknownFilesWithAReason) {
@@ -159,6 +187,26 @@ TEST_F(OggDecoderTest, RewindPlaysFromTheStartAgain) {
   ASSERT_TRUE(decoder->Rewind());
   ASSERT_EQ(1000, decoder->Read(again.data(), 1000));
   EXPECT_EQ(first, again);
+}
+
+// Music loops by rewinding: the second pass must be the first again, sample for sample. In a file
+// whose first audio packets share the last header page, the first page of audio starts at a
+// granule past 0 and an open trims those packets; a rewind must trim them too.
+TEST(OggDecoder, ARewoundStreamThatStartsPastGranuleZeroRepeatsTheFirstPassExactly) {
+  const Bytes file = snd_test::MakeOgg(44100, 2, snd_test::Sine(440, 44100, 2, 44100), true);
+  MemorySource source(file.data(), file.size());
+  std::string error;
+  std::unique_ptr<AudioDecoder> decoder = OpenDecoder(&source, "loop", &error);
+  ASSERT_TRUE(decoder) << error;
+  std::vector<int16_t> passes[2];
+  std::vector<int16_t> block(2 * 4096);
+  for (std::vector<int16_t>& pass : passes) {
+    for (int got; (got = decoder->Read(block.data(), 4096)) > 0;) pass.insert(pass.end(), block.begin(), block.begin() + 2 * got);
+    ASSERT_TRUE(decoder->Rewind());
+  }
+  ASSERT_GT(passes[0].size(), 2u * 40000);
+  EXPECT_EQ(passes[0].size(), passes[1].size());
+  EXPECT_TRUE(passes[0] == passes[1]);
 }
 
 TEST_F(OggDecoderTest, TruncatedOrCorruptedFilesFailOrPlayWhatIsThereButNeverCrash) {

@@ -58,7 +58,7 @@ Bytes MakeWav(int rate, int channels, int bits, const std::vector<int16_t>& samp
   return file;
 }
 
-Bytes MakeOgg(int rate, int channels, const std::vector<int16_t>& samples) {
+Bytes MakeOgg(int rate, int channels, const std::vector<int16_t>& samples, bool audio_on_header_page) {
   Bytes out;
   vorbis_info info;
   vorbis_info_init(&info);
@@ -81,7 +81,8 @@ Bytes MakeOgg(int rate, int channels, const std::vector<int16_t>& samples) {
     out.insert(out.end(), p.header, p.header + p.header_len);
     out.insert(out.end(), p.body, p.body + p.body_len);
   };
-  while (ogg_stream_flush(&stream, &page)) write_page(page);
+  if (!audio_on_header_page)
+    while (ogg_stream_flush(&stream, &page)) write_page(page);
   const int frames = static_cast<int>(samples.size() / channels);
   bool fed_end = false;
   for (int done = 0; !fed_end;) {

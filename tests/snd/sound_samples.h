@@ -21,8 +21,9 @@ void AppendChunk(Bytes* file, const char* id, const Bytes& payload);
 Bytes Le16(uint16_t value);
 Bytes Le32(uint32_t value);
 
-// An Ogg Vorbis file of the samples.
-Bytes MakeOgg(int rate, int channels, const std::vector<int16_t>& samples);
+// An Ogg Vorbis file of the samples. `audio_on_header_page` lets the first audio packets share the
+// page of the last header, as some encoders write them, so the first audio page starts past granule 0.
+Bytes MakeOgg(int rate, int channels, const std::vector<int16_t>& samples, bool audio_on_header_page = false);
 
 // Amplitude of the `frequency` component in samples[offset], samples[offset + stride], ...
 // (count values), by the Goertzel filter: a full-scale sine measures 1.

@@ -47,7 +47,7 @@ class SoundImpTest : public ::testing::Test {
     FakeOutput::device_lost = false;
     host.files["beep.wav"] = snd_test::MakeWav(kRate, 1, 16, std::vector<int16_t>(kRate / 2, 16384));
     host.files["tone.ogg"] = snd_test::MakeOgg(22050, 1, snd_test::Sine(440, 22050, 1, 22050 / 2));
-    host.files["broken.wav"] = snd_test::Bytes(host.files["beep.wav"].begin(), host.files["beep.wav"].begin() + 100);
+    host.files["broken.wav"] = snd_test::Bytes(host.files["beep.wav"].begin(), host.files["beep.wav"].begin() + 30);
     host.files["song.mp3"] = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0};
     core = host.core;
   }
@@ -123,7 +123,7 @@ TEST_F(SoundImpTest, LoadingSetsTheDataAndRefusesBadFilesWithAWarning) {
     const char* warning;
   } cases[] = {
       {"missing.wav", nullptr},  // the host tries the next ending and reports itself
-      {"broken.wav", "WARNING snd_std: cannot load sound 'broken.wav': data chunk runs past the end of the file.\n"},
+      {"broken.wav", "WARNING snd_std: cannot load sound 'broken.wav': chunk runs past the end of the file.\n"},
       {"song.mp3", "WARNING snd_std: cannot load sound 'song.mp3': MP3 is not supported: convert the sound to Ogg "
                    "Vorbis or WAV.\n"},
   };
@@ -206,6 +206,14 @@ TEST_F(SoundImpTest, MusicStreamsFromItsOwnFileUntilStopped) {
   EXPECT_EQ(nullptr, imp.GetPlayingMusic());
   EXPECT_FALSE(imp.StopMusic(0.1f));
   Pull(kRate / 5);
+  imp.streamer()->Pump();
+  EXPECT_EQ(0, host.open_files);
+  // Music whose sound is released stops at once: its record may hold another sound next.
+  imp.PlayMusic(music, 1, 0);
+  imp.ReleaseSoundData(music);
+  EXPECT_EQ(nullptr, imp.GetPlayingMusic());
+  EXPECT_FALSE(imp.StopMusic(0));
+  Pull(kRate / 50);
   imp.streamer()->Pump();
   EXPECT_EQ(0, host.open_files);
   // Music that was never loaded is refused with a warning.

@@ -4,8 +4,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -439,6 +444,123 @@ TEST_F(SoundTest, ConcurrentLoadsCountEveryReference) {
   worker.join();
   EXPECT_EQ(g_core.sound_count, kNames);
   for (int i = 0; i < kNames; ++i) EXPECT_EQ(g_core.sounds[i].ref_count, 2) << g_core.sounds[i].name;
+}
+
+// Music in a position that a freed record left: the old music stops with its record, so the new
+// one is not taken for "already playing" and starts.
+TEST_F(SoundTest, ReleasingOrHibernatingTheMusicStopsIt) {
+  for (int counting : {0, 1}) {
+    SCOPED_TRACE(counting ? "hibernated" : "freed");
+    program_.parameters.reference_counting = counting;
+    Sound* theme = KD_LoadSound("theme");
+    KD_PlayMusic(theme, 1, 0);
+    NewCalls();
+    KD_ReleaseSound(theme);
+    EXPECT_EQ(NewCalls(), "StopMusic 0\nReleaseSoundData theme\n");
+    EXPECT_EQ(g_core.music_playing, 0);
+    EXPECT_EQ(KD_GetPlayingMusic(), nullptr);
+    EXPECT_EQ(KD_StopMusic(1), 0) << "already stopped";
+
+    Sound* battle = KD_LoadSound(counting ? "theme" : "battle");
+    EXPECT_EQ(battle, theme) << "the same position";
+    NewCalls();
+    KD_PlayMusic(battle, 1, 0);
+    EXPECT_EQ(NewCalls(), std::string("GetPlayingMusic\nPlayMusic ") + battle->name + " 1 0\n");
+    EXPECT_EQ(KD_GetPlayingMusic(), battle);
+    KD_StopMusic(0);
+    program_.parameters.reference_counting = 0;
+    KD_ReleaseSound(battle);
+  }
+  // A sound that is not the music leaves the music alone.
+  program_.parameters.reference_counting = 1;
+  Sound* theme = KD_LoadSound("theme");
+  KD_PlayMusic(theme, 1, 0);
+  KD_ReleaseSound(KD_LoadSound("door"));
+  EXPECT_EQ(KD_GetPlayingMusic(), theme);
+  EXPECT_EQ(g_core.music_playing, 1);
+}
+
+// Holds every load at a gate until the test opens it, so that one thread can be kept inside a load
+// while another gets or releases the same sound. Counts the data it holds.
+class GatedSound final : public NullSoundImp {
+ public:
+  bool LoadSoundFile(Sound* sound, const char*) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++loading_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    --loading_;
+    if (!sound->imp_data) ++held;
+    sound->imp_data = this;
+    return true;
+  }
+  void ReleaseSoundData(Sound* sound) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sound->imp_data) --held;
+    sound->imp_data = nullptr;
+  }
+  void SetOpen(bool open) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = open;
+    changed_.notify_all();
+  }
+  void WaitUntilLoading() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return loading_ > 0; });
+  }
+  int held = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = true;
+  int loading_ = 0;
+};
+
+// Runs `call` on a thread while another is held inside a load, then lets the load finish. A call
+// that does not wait for the load has long finished before the gate opens.
+void WhileLoading(GatedSound* gated, std::function<void()> loading, std::function<void()> call) {
+  gated->SetOpen(false);
+  std::thread loader(loading);
+  gated->WaitUntilLoading();
+  std::future<void> done = std::async(std::launch::async, call);
+  done.wait_for(std::chrono::milliseconds(200));
+  gated->SetOpen(true);
+  done.get();
+  loader.join();
+}
+
+// A get or a release on one thread and a load of the same sound on another settle in either order:
+// a get never hands out a sound still being loaded, and a release to 0 during a load that brought
+// the sound back still leaves it hibernated, its data given back.
+TEST_F(SoundTest, GetsAndReleasesDuringALoadOnAnotherThreadSettleCorrectly) {
+  static GatedSound gated;  // outlives the test, whatever stops it
+  gated.held = 0;
+  g_core.soundimp = &gated;
+  int8_t seen_mode = -1;
+  void* seen_data = nullptr;
+  WhileLoading(
+      &gated, [] { KD_LoadSound("bell"); },
+      [&] {
+        Sound* bell = KD_GetSound("bell");
+        seen_mode = bell->cache_mode;
+        seen_data = bell->imp_data;
+      });
+  EXPECT_EQ(seen_mode, CACHE_GPUMEM);
+  EXPECT_NE(seen_data, nullptr);
+
+  Sound* bell = KD_GetSoundEx("bell", CACHE_FIND_ONLY);
+  ASSERT_NE(bell, nullptr);
+  KD_ReleaseSound(bell);
+  KD_ReleaseSound(bell);
+  ASSERT_EQ(gated.held, 0);
+  // The reference the loading thread takes is let go by another thread before its load is done.
+  WhileLoading(&gated, [] { KD_LoadSound("bell"); }, [bell] { KD_ReleaseSound(bell); });
+  EXPECT_EQ(bell->ref_count, 0);
+  EXPECT_EQ(bell->cache_mode, 0);
+  EXPECT_EQ(bell->imp_data, nullptr);
+  EXPECT_EQ(gated.held, 0);
+  g_core.soundimp = nullptr;
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ float ClampVolume(float volume) {
 
 bool OutOfRange(float volume) { return volume < 0.0f || volume > 1.0f; }
 
+// The record of the last music handed to the implementation and not stopped through the host.
+const Sound* g_music_record = nullptr;
+
 }  // namespace
 
 // The doubtful-argument warnings are developer popups: PrintPopup drops them outside developer mode.
@@ -44,19 +47,33 @@ void KD_PlayMusic(Sound* music, float volume, float fade_in_seconds) {
   if (music->name && music->name[0] == '!') return;
   float fade = fabsf(clamped) < kSilentVolume ? 0.0f : fade_in_seconds;
   imp->PlayMusic(music, clamped, fade);
+  g_music_record = music;
   g_core.music_playing = 1;
 }
 
 kd_bool KD_StopMusic(float fade_out_seconds) {
   if (!g_core.music_playing) return 0;
   g_core.music_playing = 0;
+  g_music_record = nullptr;
   if (fade_out_seconds > 7.0f)
     KD_PrintPopup(KD_LOG_WARNING, "Fade out time in KD_StopMusic suspiciously high (%g)",
                   static_cast<double>(fade_out_seconds));
   return KDI_CurrentSoundImp()->StopMusic(fade_out_seconds) ? 1 : 0;
 }
 
-Sound* KD_GetPlayingMusic() { return KDI_CurrentSoundImp()->GetPlayingMusic(); }
+// A record without a name is a freed position: whatever an implementation still says about it,
+// it is no music of the program's.
+Sound* KD_GetPlayingMusic() {
+  Sound* music = KDI_CurrentSoundImp()->GetPlayingMusic();
+  return music && music->name ? music : nullptr;
+}
+
+void KDI_StopMusicOf(const Sound* sound) {
+  if (!sound || sound != g_music_record) return;
+  g_music_record = nullptr;
+  g_core.music_playing = 0;
+  KDI_CurrentSoundImp()->StopMusic(0.0f);
+}
 
 void KD_SlideMusicVolume(float target_volume, float seconds) {
   if (seconds > 10.0f)

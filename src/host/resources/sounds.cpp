@@ -1,11 +1,19 @@
 // The sound registry: 256 named sounds in EngineCore, shared by reference count. The table and the
 // counts are guarded by GET_SOUND; loading runs after it is released, and popups are shown only
 // once it is released, so a developer popup never holds other threads' sounds up.
+//
+// A record's data is loaded and released under the record's own lock (taken after GET_SOUND, never
+// before it). A release that takes the count to 0 and a get that brings it back on another thread
+// each settle the data under that lock by the count they find there, so whichever comes last
+// leaves the data matching the final count: a held sound is never left hibernated, and a released
+// one never loaded.
 #include "resources/sounds.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <mutex>
 
 #include "core/engine.h"
 #include "log/print.h"
@@ -15,6 +23,63 @@
 namespace {
 
 constexpr int32_t kMaxReferences = 4096;
+
+// One per position; recursive because the implementation may ask about the sound while loading it.
+std::recursive_mutex g_data_locks[KD_MAX_SOUNDS];
+// Records that are not in the table (a program's own) share one.
+std::recursive_mutex g_outside_data_lock;
+
+std::recursive_mutex& DataLockOf(const Sound* sound) {
+  const Sound* table = g_core.sounds;
+  if (sound >= table && sound < table + KD_MAX_SOUNDS) return g_data_locks[sound - table];
+  return g_outside_data_lock;
+}
+
+// The count as the last thread under GET_SOUND left it; read without GET_SOUND, under the record's
+// lock, because GET_SOUND is never taken inside a record's lock.
+int32_t CountOf(const Sound* sound) { return __atomic_load_n(&sound->ref_count, __ATOMIC_ACQUIRE); }
+
+// Under the record's lock.
+void ApplyCacheMode(Sound* sound, int32_t mode) {
+  if (!sound->name || mode == sound->cache_mode) return;
+  if (KDI_IsPlaceholderName(sound->name)) {
+    sound->cache_mode = static_cast<int8_t>(mode);  // placeholders never load
+    return;
+  }
+  if (mode & CACHE_GPUMEM) {
+    // Loading again what the implementation already holds would leak the held data.
+    if (!(sound->cache_mode & CACHE_GPUMEM) && !KDI_ResolveAndLoadSound(sound))
+      KD_PrintPopup(KD_LOG_WARNING, "Sound resource '%s' not found.\n", sound->name);
+    sound->cache_mode = static_cast<int8_t>(mode);
+  } else if (mode == CACHE_NOTHING) {
+    // Music goes on streaming only as long as its record holds its data.
+    KDI_StopMusicOf(sound);
+    KDI_CurrentSoundImp()->ReleaseSoundData(sound);
+    sound->imp_data = nullptr;
+    sound->cache_mode = 0;
+    sound->memory_size = 0;
+  }
+}
+
+// Outside GET_SOUND: a record just counted up from 0 (or created) gets `mode` applied, unless a
+// release on another thread took the count back to 0 meanwhile.
+void WakeSound(Sound* sound, int32_t mode) {
+  std::lock_guard<std::recursive_mutex> lock(DataLockOf(sound));
+  if (sound->name && CountOf(sound) > 0) ApplyCacheMode(sound, mode);
+}
+
+// Outside GET_SOUND: a record found by name is handed out once any load of it that another thread
+// has under way is over, never half loaded.
+void WaitForData(Sound* sound) { std::lock_guard<std::recursive_mutex> lock(DataLockOf(sound)); }
+
+// Outside GET_SOUND: a record released to 0 hibernates, unless a get on another thread counted it
+// up again meanwhile.
+void HibernateSound(Sound* sound) {
+  std::lock_guard<std::recursive_mutex> lock(DataLockOf(sound));
+  if (!sound->name || CountOf(sound) != 0) return;
+  KD_Print("Hibernating sound '%s'..\n", sound->name);
+  ApplyCacheMode(sound, CACHE_NOTHING);
+}
 
 bool ReferenceCounting() {
   ProgramInterface* program = g_program;
@@ -83,7 +148,7 @@ void LoadNewSound(Sound* sound, int32_t mode) {
     sound->cache_mode = static_cast<int8_t>(mode);  // placeholders never load
     return;
   }
-  if (g_core.soundimp) KD_SetSoundCacheMode(sound, mode);
+  if (g_core.soundimp) WakeSound(sound, mode);
 }
 
 }  // namespace
@@ -124,7 +189,9 @@ Sound* KD_LoadSound(const char* name) {
     KDI_TraceReferenceCount("'%s' ref count = 1", sound->name);
     LoadNewSound(sound, CACHE_GPUMEM);
   } else if (came_back) {
-    KD_SetSoundCacheMode(sound, CACHE_GPUMEM);  // a hibernating sound is wanted again
+    WakeSound(sound, CACHE_GPUMEM);  // a hibernating sound is wanted again
+  } else {
+    WaitForData(sound);
   }
   return sound;
 }
@@ -161,7 +228,9 @@ Sound* KD_GetSoundEx(const char* name, int32_t cache_mode) {
     LoadNewSound(sound, cache_mode);
   } else if (came_back && (cache_mode & CACHE_GPUMEM)) {
     // A hibernating sound fetched again would otherwise stay silent for good.
-    KD_SetSoundCacheMode(sound, sound->cache_mode | cache_mode);
+    WakeSound(sound, CACHE_GPUMEM | cache_mode);
+  } else if (!find_only) {
+    WaitForData(sound);
   }
   return sound;
 }
@@ -169,10 +238,14 @@ Sound* KD_GetSoundEx(const char* name, int32_t cache_mode) {
 void KD_ReleaseSound(Sound* sound) {
   if (!sound || !sound->name) return;
   enum { kNoReport, kReleasedTooOften, kBelowZero } report = kNoReport;
+  bool hibernate = false;
   {
     EngineMutexScope lock(KD_MUTEX_GET_SOUND);
     if (!sound->name) return;  // freed by another thread meanwhile
     if (!ReferenceCounting()) {
+      // Not while another thread is still loading it.
+      std::lock_guard<std::recursive_mutex> data_lock(DataLockOf(sound));
+      KDI_StopMusicOf(sound);
       KDI_CurrentSoundImp()->ReleaseSoundData(sound);
       free(sound->name);
       free(sound->file_name);
@@ -188,13 +261,13 @@ void KD_ReleaseSound(Sound* sound) {
     KDI_TraceReferenceCount("ReleaseSound: '%s' ref count--: now %d", sound->name, static_cast<int>(count));
     if (count == 0) {
       if (sound->flags & KD_RESOURCE_COUNTED_BY_GET) report = kReleasedTooOften;
-      KD_Print("Hibernating sound '%s'..\n", sound->name);
-      KD_SetSoundCacheMode(sound, CACHE_NOTHING);
+      hibernate = true;
     } else if (count < 0) {
       sound->ref_count = 0;
       report = kBelowZero;
     }
   }
+  if (hibernate) HibernateSound(sound);
   if (report == kReleasedTooOften)
     KD_PrintPopup(KD_LOG_WARNING,
                   "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: sound has been "
@@ -205,19 +278,6 @@ void KD_ReleaseSound(Sound* sound) {
 
 void KD_SetSoundCacheMode(Sound* sound, int32_t mode) {
   if (!sound || !sound->name || mode == sound->cache_mode) return;
-  if (KDI_IsPlaceholderName(sound->name)) {
-    sound->cache_mode = static_cast<int8_t>(mode);  // placeholders never load
-    return;
-  }
-  if (mode & CACHE_GPUMEM) {
-    // Loading again what the implementation already holds would leak the held data.
-    if (!(sound->cache_mode & CACHE_GPUMEM) && !KDI_ResolveAndLoadSound(sound))
-      KD_PrintPopup(KD_LOG_WARNING, "Sound resource '%s' not found.\n", sound->name);
-    sound->cache_mode = static_cast<int8_t>(mode);
-  } else if (mode == CACHE_NOTHING) {
-    KDI_CurrentSoundImp()->ReleaseSoundData(sound);
-    sound->imp_data = nullptr;
-    sound->cache_mode = 0;
-    sound->memory_size = 0;
-  }
+  std::lock_guard<std::recursive_mutex> lock(DataLockOf(sound));
+  ApplyCacheMode(sound, mode);
 }

@@ -30,3 +30,6 @@ int32_t KD_SoundOp19(float value);
 void KD_SetMusicLooping(...);
 Sound* KD_GetPlayingMusic();
 void KD_SlideMusicVolume(float target_volume, float seconds);
+// Stops the music at once, on both sides, when `sound` is what the host started as music: a record
+// that loses its data (hibernated, or freed for its position to be reused) must not play on.
+void KDI_StopMusicOf(const Sound* sound);

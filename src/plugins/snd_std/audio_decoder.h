@@ -12,7 +12,7 @@
 namespace snd_std {
 
 // The rates and channel counts the mixer takes; files outside them are refused.
-constexpr int kMinSampleRate = 8000;
+constexpr int kMinSampleRate = 1000;
 constexpr int kMaxSampleRate = 192000;
 constexpr int kMaxChannels = 2;
 

@@ -224,9 +224,7 @@ void Mixer::PlayMusic(std::shared_ptr<MusicStream> stream, const void* tag, floa
   current_stream_ = std::move(stream);
 }
 
-bool Mixer::StopMusic(float fade_out) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!current_stream_) return false;
+void Mixer::StopCurrentMusic(float fade_out) {
   for (MusicVoice& voice : music_) {
     if (voice.stream != current_stream_) continue;
     voice.gain.SlideTo(0, Clamp(fade_out, 0, 3600, 0), output_rate_);
@@ -234,6 +232,19 @@ bool Mixer::StopMusic(float fade_out) {
   }
   current_stream_.reset();
   current_music_ = nullptr;
+}
+
+bool Mixer::StopMusic(float fade_out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!current_stream_) return false;
+  StopCurrentMusic(fade_out);
+  return true;
+}
+
+bool Mixer::StopMusicOf(const void* tag) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!current_stream_ || !tag || current_music_ != tag) return false;
+  StopCurrentMusic(0);
   return true;
 }
 

@@ -65,6 +65,8 @@ class Mixer {
   void PlayMusic(std::shared_ptr<MusicStream> stream, const void* tag, float volume, float fade_in);
   // Fades the current music out and lets it go; false when there was none.
   bool StopMusic(float fade_out);
+  // Stops the current music at once when it is the one tagged `tag`; false otherwise.
+  bool StopMusicOf(const void* tag);
   void SlideMusicVolume(float volume, float seconds);
   // The tag of the current music, null when none is playing or it was stopped.
   const void* PlayingMusic();
@@ -99,6 +101,8 @@ class Mixer {
   // Mixes a music voice; false once it has ended.
   bool MixMusic(MusicVoice& voice, float* out, int frames);
   void FreeVoice(Voice& voice);
+  // Under the lock.
+  void StopCurrentMusic(float fade_out);
 
   std::mutex mutex_;
   const int output_rate_;

@@ -92,7 +92,10 @@ class OggDecoder final : public AudioDecoder {
     return done;
   }
 
-  bool Rewind() override { return ov_raw_seek(&file_, 0) == 0; }
+  // To the first sample, as a fresh open plays it: a raw seek to byte 0 would also decode the
+  // audio packets that share the last header page, which an open trims, and every loop would
+  // replay them.
+  bool Rewind() override { return ov_pcm_seek(&file_, 0) == 0; }
 
  private:
   OggVorbis_File file_;

@@ -96,7 +96,7 @@ bool SoundImpStd::LoadSoundFile(Sound* sound, const char* path) {
     Log(KD_LOG_WARNING, "%s: cannot load sound '%s': %s.\n", GetName(), path, error.c_str());
     return false;
   }
-  ReleaseSoundData(sound);
+  DropData(sound);
   int64_t bytes = static_cast<int64_t>(sizeof(LoadedSound)) + loaded->path.size();
   if (loaded->pcm) bytes += static_cast<int64_t>(loaded->pcm->samples.size() * sizeof(int16_t));
   sound->memory_size = static_cast<int32_t>(bytes);
@@ -108,7 +108,14 @@ bool SoundImpStd::LoadSoundFile(Sound* sound, const char* path) {
 
 void SoundImpStd::ReleaseSoundData(Sound* sound) {
   Trace("%s ReleaseSoundData('%s')\n", GetName(), NameOf(sound));
-  if (!sound || !sound->imp_data) return;
+  if (!sound) return;
+  // The host frees or reuses the record next: music playing it would be answered for another sound.
+  if (mixer_) mixer_->StopMusicOf(sound);
+  DropData(sound);
+}
+
+void SoundImpStd::DropData(Sound* sound) {
+  if (!sound->imp_data) return;
   std::lock_guard<std::mutex> lock(loaded_mutex_);
   // Not ours (another implementation's data): leave it alone. Channels still playing the sound
   // keep their own reference to its frames.

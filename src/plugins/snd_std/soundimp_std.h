@@ -96,6 +96,8 @@ class SoundImpStd final : public SoundImp {
   // The sound's data when this plug-in loaded it; the reference keeps it alive through a release
   // from another thread.
   std::shared_ptr<LoadedSound> LoadedOf(const Sound* sound);
+  // Forgets what this plug-in put into the sound's imp_data.
+  void DropData(Sound* sound);
   // The decoded frames of a loaded sound, decoding them now when they were left for later.
   std::shared_ptr<const PcmSound> PcmOf(Sound* sound, LoadedSound* loaded);
 

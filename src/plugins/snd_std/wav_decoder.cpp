@@ -29,17 +29,18 @@ class WavDecoder final : public AudioDecoder {
         return Fail(error, have_format ? "no data chunk" : "no fmt chunk");
       const uint32_t chunk_size = Le32(header + 4);
       const int64_t body = source_->Tell();
-      if (chunk_size > file_size - body) {
-        return Fail(error, memcmp(header, "data", 4) == 0 ? "data chunk runs past the end of the file"
-                                                          : "chunk runs past the end of the file");
-      }
+      const bool data = memcmp(header, "data", 4) == 0;
+      // A data chunk may claim more than the file holds (a recorder that never wrote the final
+      // size, a file cut short): what is there plays. Any other chunk must fit.
+      if (chunk_size > file_size - body && !data) return Fail(error, "chunk runs past the end of the file");
       if (memcmp(header, "fmt ", 4) == 0) {
         if (!ReadFormat(chunk_size, error)) return false;
         have_format = true;
-      } else if (memcmp(header, "data", 4) == 0) {
+      } else if (data) {
         if (!have_format) return Fail(error, "data chunk before the fmt chunk");
         data_offset_ = body;
-        total_frames_ = chunk_size / block_align_;
+        const int64_t there = file_size - body;
+        total_frames_ = (chunk_size < there ? chunk_size : there) / block_align_;
         if (total_frames_ == 0) return Fail(error, "no sound data");
         return source_->Seek(data_offset_) || Fail(error, "cannot seek to the sound data");
       }

@@ -1,12 +1,6 @@
-// libFuzzer target for the sound plug-in's decoders (WAV and Ogg Vorbis, chosen from the bytes as
-// the plug-in chooses them): any bytes must decode or be refused without a crash, an overread or a
-// write past a buffer, and streaming them as music (ring, rewinds) must hold up too. Not part of
-// the CMake build; build natively with clang and Debian's libvorbis-dev:
-//
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc/plugins -Isrc/include \
-//     tests/fuzz/sound_decoder_fuzz.cpp src/plugins/snd_std/{audio_decoder,byte_source,music_stream,pcm_sound,ogg_decoder,wav_decoder}.cpp \
-//     -lvorbisfile -lvorbis -logg -o /tmp/sound_decoder_fuzz
-//   /tmp/sound_decoder_fuzz -max_total_time=60 -max_len=65536
+// Sound files through the sound plug-in's decoders as effects and music use them: decoded whole into
+// memory, then streamed into a small music ring that loops through several rewinds. Any bytes must
+// decode or be refused without a crash, an overread or a write past a buffer.
 #include <stdint.h>
 
 #include "snd_std/music_stream.h"
