@@ -22,10 +22,11 @@ struct FakeOutput final : AudioOutput {
   static bool device_present;
   static RenderFunction render;
   bool Open(std::string* error) override {
+    ++opens;
     if (!device_present) *error = "no audio output device (0x80070490)";
     return device_present;
   }
-  int sample_rate() const override { return kRate; }
+  int sample_rate() const override { return rate; }
   bool Start(RenderFunction r, std::string*) override {
     render = std::move(r);
     return true;
@@ -33,10 +34,17 @@ struct FakeOutput final : AudioOutput {
   void Close() override { render = nullptr; }
   std::string Describe() const override { return "fake"; }
   bool Lost() const override { return device_lost; }
+  bool DefaultChanged() const override { return default_changed; }
   static bool device_lost;
+  static bool default_changed;
+  static int opens;
+  static int rate;
 };
 bool FakeOutput::device_present = true;
 bool FakeOutput::device_lost = false;
+bool FakeOutput::default_changed = false;
+int FakeOutput::opens = 0;
+int FakeOutput::rate = kRate;
 RenderFunction FakeOutput::render;
 std::unique_ptr<AudioOutput> MakeFakeOutput() { return std::unique_ptr<AudioOutput>(new FakeOutput); }
 
@@ -45,6 +53,10 @@ class SoundImpTest : public ::testing::Test {
   SoundImpTest() {
     FakeOutput::device_present = true;
     FakeOutput::device_lost = false;
+    FakeOutput::default_changed = false;
+    FakeOutput::rate = kRate;
+    now_ms = 5000;
+    imp.set_clock([] { return now_ms; });
     host.files["beep.wav"] = snd_test::MakeWav(kRate, 1, 16, std::vector<int16_t>(kRate / 2, 16384));
     host.files["tone.ogg"] = snd_test::MakeOgg(22050, 1, snd_test::Sine(440, 22050, 1, 22050 / 2));
     host.files["broken.wav"] = snd_test::Bytes(host.files["beep.wav"].begin(), host.files["beep.wav"].begin() + 30);
@@ -74,12 +86,15 @@ class SoundImpTest : public ::testing::Test {
   bool Logged(const std::string& line) const { return host.Logged(line); }
   std::string Log() const { return host.LogText(); }
 
+  static uint32_t now_ms;
   snd_test::MemoryHost host;
   EngineCore* core;
   Sound sounds[8] = {};
   int used = 0;
   SoundImpStd imp{false, MakeFakeOutput};
 };
+
+uint32_t SoundImpTest::now_ms = 0;
 
 TEST_F(SoundImpTest, WithoutADeviceInitFailsAndEveryOperationStaysHarmless) {
   FakeOutput::device_present = false;
@@ -101,13 +116,68 @@ TEST_F(SoundImpTest, WithoutADeviceInitFailsAndEveryOperationStaysHarmless) {
   FakeOutput::device_present = true;
   EXPECT_TRUE(imp.Init(core, nullptr));
   EXPECT_TRUE(Logged("SYSTEM snd_std: playing through Windows audio (fake).\n")) << Log();
-  // A device that goes away later is reported once, at the end of a frame.
+}
+
+// The device goes away (unplugged) and comes back, then the default device changes: each time the
+// plug-in moves to the default device, keeping the channel and the music where they were, with one
+// line for the loss and one for the recovery, trying at most once a second meanwhile.
+TEST_F(SoundImpTest, ALostOrChangedDeviceIsReplacedByTheDefaultOneKeepingWhatPlays) {
+  imp.set_stream_thread(false);
+  ASSERT_TRUE(imp.Init(core, nullptr));
+  Sound* beep = Loaded("beep", "beep.wav");
+  Sound* music = Loaded("tone", "tone.ogg");
+  KdSoundChannel channel = imp.KD_PlaySound(beep, 1, 0, 1);
+  imp.Op12(channel, 1);  // loop
+  imp.PlayMusic(music, 1, 0);
+  imp.streamer()->Pump();
+  Pull(kRate / 10);
+  const int32_t position = imp.Op15(channel);
+
   FakeOutput::device_lost = true;
+  FakeOutput::device_present = false;
   host.log.clear();
+  const int opens = FakeOutput::opens;
+  imp.EndFrame();  // the loss is seen and a first try made at once
+  EXPECT_EQ(opens + 1, FakeOutput::opens);
+  now_ms += 999;
   imp.EndFrame();
+  EXPECT_EQ(opens + 1, FakeOutput::opens) << "not again within a second";
+  now_ms += 1;
   imp.EndFrame();
-  EXPECT_EQ(1u, host.log.size()) << Log();
-  EXPECT_TRUE(Logged("WARNING snd_std: the audio device stopped; the game goes on without sound.\n")) << Log();
+  EXPECT_EQ(opens + 2, FakeOutput::opens);
+  ASSERT_EQ(1u, host.log.size()) << Log();
+  EXPECT_TRUE(Logged("WARNING snd_std: the audio device stopped; sound comes back when a device is available.\n"))
+      << Log();
+
+  // Back, at another rate.
+  FakeOutput::device_lost = false;
+  FakeOutput::device_present = true;
+  FakeOutput::rate = 44100;
+  now_ms += 1000;
+  imp.EndFrame();
+  EXPECT_EQ(opens + 3, FakeOutput::opens);
+  EXPECT_TRUE(Logged("SYSTEM snd_std: playing through Windows audio again (fake).\n")) << Log();
+  EXPECT_EQ(2u, host.log.size()) << Log();
+  ASSERT_TRUE(FakeOutput::render);
+  EXPECT_TRUE(imp.Op14(channel));
+  EXPECT_EQ(position, imp.Op15(channel)) << "nothing played while there was no device";
+  EXPECT_EQ(music, imp.GetPlayingMusic());
+  EXPECT_EQ(44100, imp.mixer()->output_rate());
+  std::vector<float> out = Pull(4410);
+  EXPECT_NEAR(position + 100, imp.Op15(channel), 1);
+  EXPECT_GT(snd_test::ToneLevel(out.data(), 2, 4410, 440, 44100, 1.0), 0.3) << "the music sounds again";
+
+  // The default device changes: the move is made at once.
+  host.log.clear();
+  FakeOutput::default_changed = true;
+  imp.EndFrame();
+  FakeOutput::default_changed = false;
+  imp.EndFrame();
+  EXPECT_EQ(opens + 4, FakeOutput::opens);
+  EXPECT_EQ(2u, host.log.size()) << Log();
+  EXPECT_TRUE(Logged("INFO snd_std: the default audio device changed; moving to it.\n")) << Log();
+  EXPECT_TRUE(imp.Op14(channel));
+  EXPECT_EQ(music, imp.GetPlayingMusic());
 }
 
 TEST_F(SoundImpTest, LoadingSetsTheDataAndRefusesBadFilesWithAWarning) {

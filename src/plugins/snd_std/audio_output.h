@@ -26,6 +26,9 @@ class AudioOutput {
   virtual std::string Describe() const = 0;
   // The device stopped taking frames (unplugged, disabled, its server gone): nothing plays any more.
   virtual bool Lost() const { return false; }
+  // The system's default output is another device now (headphones plugged in, a new choice in the
+  // settings): this output plays on, but not where the player listens.
+  virtual bool DefaultChanged() const { return false; }
 };
 
 // The default render device through Windows' shared-mode audio (WASAPI).

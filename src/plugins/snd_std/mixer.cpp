@@ -83,6 +83,11 @@ float Gain::Advance(int frames) {
 
 Mixer::Mixer(int output_rate) : output_rate_(output_rate) {}
 
+void Mixer::SetOutputRate(int output_rate) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  output_rate_ = output_rate;
+}
+
 KdSoundChannel Mixer::HandleOf(int index) const {
   return static_cast<KdSoundChannel>(voices_[index].generation * kChannelCount + index);
 }

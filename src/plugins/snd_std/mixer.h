@@ -38,6 +38,8 @@ class Mixer {
  public:
   explicit Mixer(int output_rate);
   int output_rate() const { return output_rate_; }
+  // A new device may run at another rate: what plays goes on from where it was.
+  void SetOutputRate(int output_rate);
 
   // Starts an effect; its channel, or 0 when every channel is busy with looping or paused sounds.
   // `tag` names the sound for the caller (the host's Sound record).
@@ -105,7 +107,7 @@ class Mixer {
   void StopCurrentMusic(float fade_out);
 
   std::mutex mutex_;
-  const int output_rate_;
+  int output_rate_;
   Voice voices_[kChannelCount];
   uint64_t next_order_ = 1;
   std::vector<MusicVoice> music_;

@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <chrono>
+
 #include "snd_std/kd_file_source.h"
 
 namespace snd_std {
@@ -11,10 +13,15 @@ const char* NameOf(const Sound* sound) { return sound && sound->name ? sound->na
 
 int32_t Percent(float volume) { return static_cast<int32_t>(lroundf(volume * 100.0f)); }
 
+uint32_t SteadyMilliseconds() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 }  // namespace
 
 SoundImpStd::SoundImpStd(bool developer, OutputFactory output_factory)
-    : developer_(developer), output_factory_(output_factory) {}
+    : developer_(developer), output_factory_(output_factory), clock_(SteadyMilliseconds) {}
 
 SoundImpStd::~SoundImpStd() { Shutdown(); }
 
@@ -34,7 +41,7 @@ bool SoundImpStd::Init(EngineCore* core, ProgramParameters*) {
     output_.reset();
     return false;
   }
-  device_lost_ = false;
+  reopening_ = false;
   mixer_.reset(new Mixer(output_->sample_rate()));
   const char* name = GetName();
   streamer_.reset(new MusicStreamer([this, name](const MusicStream& stream) {
@@ -59,6 +66,23 @@ void SoundImpStd::Shutdown() {
   output_.reset();
   streamer_.reset();
   mixer_.reset();
+  reopening_ = false;
+}
+
+bool SoundImpStd::Reopen() {
+  if (output_) output_->Close();
+  output_.reset();
+  std::unique_ptr<AudioOutput> output = output_factory_ ? output_factory_() : nullptr;
+  std::string error;
+  if (!output || !output->Open(&error)) return false;
+  mixer_->SetOutputRate(output->sample_rate());
+  Mixer* mixer = mixer_.get();
+  if (!output->Start([mixer](float* out, int frames) { mixer->Render(out, frames); }, &error)) {
+    output->Close();
+    return false;
+  }
+  output_ = std::move(output);
+  return true;
 }
 
 std::shared_ptr<LoadedSound> SoundImpStd::LoadedOf(const Sound* sound) {
@@ -292,10 +316,29 @@ void SoundImpStd::SlideMusicVolume(float target_volume, float seconds) {
 // Mixing runs on the output's thread and streaming on ours: the frame calls only watch the device.
 void SoundImpStd::BeginFrame() {}
 
+// A device that stops or stops being the default is replaced by the default one, at once and then
+// once a second until one opens. Nothing renders meanwhile, so every channel and the music go on
+// from where they were.
 void SoundImpStd::EndFrame() {
-  if (!output_ || device_lost_ || !output_->Lost()) return;
-  device_lost_ = true;
-  Log(KD_LOG_WARNING, "%s: the audio device stopped; the game goes on without sound.\n", GetName());
+  if (!mixer_) return;
+  if (!reopening_) {
+    if (!output_) return;
+    const bool lost = output_->Lost();
+    if (!lost && !output_->DefaultChanged()) return;
+    reopening_ = true;
+    next_attempt_ = clock_();
+    if (lost) {
+      Log(KD_LOG_WARNING, "%s: the audio device stopped; sound comes back when a device is available.\n", GetName());
+    } else {
+      Log(KD_LOG_INFO, "%s: the default audio device changed; moving to it.\n", GetName());
+    }
+  }
+  const uint32_t now = clock_();
+  if (static_cast<int32_t>(now - next_attempt_) < 0) return;
+  next_attempt_ = now + kReopenIntervalMs;
+  if (!Reopen()) return;
+  reopening_ = false;
+  Log(KD_LOG_SYSTEM, "%s: playing through Windows audio again (%s).\n", GetName(), output_->Describe().c_str());
 }
 
 // Operations the host never calls: they answer as the null implementation does.

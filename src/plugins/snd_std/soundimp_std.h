@@ -23,6 +23,10 @@ constexpr int64_t kDecodeOnLoadBytes = 4 << 20;
 constexpr int64_t kEffectMaxBytes = 64 << 20;
 
 using OutputFactory = std::unique_ptr<AudioOutput> (*)();
+// Milliseconds from any start: paces the attempts to reopen a lost device.
+using Clock = uint32_t (*)();
+// A lost device is looked for again at most this often.
+constexpr uint32_t kReopenIntervalMs = 1000;
 
 // What a Sound's imp_data points to while its file is loaded.
 struct LoadedSound {
@@ -73,6 +77,8 @@ class SoundImpStd final : public SoundImp {
   MusicStreamer* streamer() { return streamer_.get(); }
   // Tests pump the streamer themselves instead of its thread.
   void set_stream_thread(bool on) { stream_thread_ = on; }
+  // Tests set the clock that paces reopening.
+  void set_clock(Clock clock) { clock_ = clock; }
 
  private:
   template <typename... Args>
@@ -96,6 +102,8 @@ class SoundImpStd final : public SoundImp {
   // The sound's data when this plug-in loaded it; the reference keeps it alive through a release
   // from another thread.
   std::shared_ptr<LoadedSound> LoadedOf(const Sound* sound);
+  // Plays the mixer through the default device, opened anew; false while there is none.
+  bool Reopen();
   // Forgets what this plug-in put into the sound's imp_data.
   void DropData(Sound* sound);
   // The decoded frames of a loaded sound, decoding them now when they were left for later.
@@ -106,7 +114,9 @@ class SoundImpStd final : public SoundImp {
   KdTable* kd_ = nullptr;
   EngineCore* core_ = nullptr;
   bool stream_thread_ = true;
-  bool device_lost_ = false;  // reported once
+  Clock clock_;
+  bool reopening_ = false;     // the device was lost or changed and no new one plays yet
+  uint32_t next_attempt_ = 0;  // clock_ time of the next try
   std::unique_ptr<AudioOutput> output_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<MusicStreamer> streamer_;

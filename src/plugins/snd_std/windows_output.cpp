@@ -29,6 +29,32 @@ void ReleaseCom(T*& object) {
   object = nullptr;
 }
 
+// Told by Windows when the default output device changes. It lives as long as the output that
+// registers it, so its reference count has nothing to do.
+class DefaultDeviceWatch final : public IMMNotificationClient {
+ public:
+  std::atomic<bool> changed{false};
+
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(IMMNotificationClient))) {
+      *object = this;
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR) override {
+    if (flow == eRender && role == eConsole) changed = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+};
+
 std::string HexResult(HRESULT result) {
   char text[32];
   snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
@@ -80,6 +106,7 @@ class WindowsOutput final : public AudioOutput {
 
   std::string Describe() const override { return description_; }
   bool Lost() const override { return lost_.load(); }
+  bool DefaultChanged() const override { return watch_.changed.load(); }
 
  private:
   enum State { kIdle, kOpening, kOpen, kFailed, kRunning, kClosing };
@@ -117,6 +144,8 @@ class WindowsOutput final : public AudioOutput {
     HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                                   reinterpret_cast<void**>(&enumerator_));
     if (FAILED(hr)) return Fail(error, "no audio system", hr);
+    // Without the watch a changed default is only noticed when the old device stops.
+    watching_ = SUCCEEDED(enumerator_->RegisterEndpointNotificationCallback(&watch_));
     hr = enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, &device_);
     if (FAILED(hr)) return Fail(error, "no audio output device", hr);
     hr = device_->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client_));
@@ -214,6 +243,8 @@ class WindowsOutput final : public AudioOutput {
     ReleaseCom(render_client_);
     ReleaseCom(client_);
     ReleaseCom(device_);
+    if (watching_) enumerator_->UnregisterEndpointNotificationCallback(&watch_);
+    watching_ = false;
     ReleaseCom(enumerator_);
     if (format_) CoTaskMemFree(format_);
     format_ = nullptr;
@@ -238,6 +269,8 @@ class WindowsOutput final : public AudioOutput {
   bool float_samples_ = true;
   std::vector<float> mix_;
   std::atomic<bool> lost_{false};
+  DefaultDeviceWatch watch_;
+  bool watching_ = false;
 };
 
 }  // namespace
