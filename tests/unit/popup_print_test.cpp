@@ -56,15 +56,48 @@ TEST_F(PopupPrint, ShownOncePerTextAndOnlyInDeveloperMode) {
   EXPECT_EQ(KD_PrintPopup(KD_LOG_WARNING, "disk %s is full", "C"), 1);
   program_.parameters.developer_mode = 0;
   EXPECT_EQ(KD_PrintPopup(KD_LOG_WARNING, "not a developer"), 0);
-  program_.parameters.developer_mode = 1;
+  // Before CoreInit hands the program its flag, the configuration's developer mode decides.
   g_core.ready = 0;
-  EXPECT_EQ(KD_PrintPopup(KD_LOG_ERROR, "before the engine is up"), 4);
+  g_core.developer_mode = 1;
+  EXPECT_EQ(KD_PrintPopup(KD_LOG_ERROR, "during the configuration"), 4);
+  g_core.developer_mode = 0;
   EXPECT_EQ(Popups().size(), 2u);
-  // Both calls are logged; popups before the engine is up are shown, not logged.
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"[POPUP] disk C is full", "[POPUP] disk C is full"}));
+  // Every call is logged at its level, shown or not.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"[POPUP] disk C is full", "[POPUP] disk C is full",
+                                               "[POPUP] not a developer", "[POPUP] during the configuration"}));
+  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_ERROR), 1);
+  program_.parameters.developer_mode = 1;
   g_core.logging_verbose_level = KD_LOG_ERROR;
   EXPECT_EQ(KD_PrintPopup(KD_LOG_WARNING, "below the verbose level"), 0);
   g_core.logging_verbose_level = 0;
+  EXPECT_EQ(Texts().size(), 4u);
+}
+
+// Plain popups reach the log at their level, a yes/no error at ERROR; once, not twice through
+// PrintPopup.
+TEST_F(PopupPrint, PopupTextsGoToTheLogAtTheirLevel) {
+  Start(true, false);
+  Answer("ok");
+  KDI_Popup(KD_POPUP_NOTICE, "a notice");
+  KDI_Popup(KD_POPUP_WARNING, "a warning");
+  KDI_Popup(KD_POPUP_ERROR_YES_NO, "a question");
+  KD_PrintPopup(KD_LOG_ERROR, "a developer error");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"a notice", "a warning", "a question", "[POPUP] a developer error"}));
+  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_INFO), 1);
+  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_WARNING), 1);
+  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_ERROR), 2);
+}
+
+// A warning whose count changes every frame is shown once and logged at most once a second.
+TEST_F(PopupPrint, RepeatingWarningShowsOnceAndLogsSparingly) {
+  Start(true, false);
+  g_core.ready = 1;
+  for (int depth = 1; depth <= 30; ++depth)
+    KDI_PrintPopupRepeating("stack", KD_LOG_WARNING, "%d more pushes than pops.", depth);
+  KDI_PrintPopupRepeating("another", KD_LOG_WARNING, "a different warning");
+  g_core.ready = 0;
+  EXPECT_EQ(Popups().size(), 2u);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"[POPUP] 1 more pushes than pops.", "[POPUP] a different warning"}));
 }
 
 TEST_F(PopupPrint, WorkerPopupsWaitForTheMainThread) {

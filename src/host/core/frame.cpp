@@ -187,9 +187,9 @@ void KDI_Frame(int32_t elapsed_ms) {
   KDI_ComputeAutoscale();
   KDI_ShowPendingPopups();
   if (g_core.transform_top >= 0)
-    KD_PrintPopup(KD_LOG_WARNING,
-                  "Transform stack is not empty at frame end: there are %d more kd->PushTransform calls than "
-                  "kd->PopTransform calls.",
-                  static_cast<int>(g_core.transform_top + 1));
+    KDI_PrintPopupRepeating("unbalanced transform stack", KD_LOG_WARNING,
+                            "Transform stack is not empty at frame end: there are %d more kd->PushTransform calls "
+                            "than kd->PopTransform calls.",
+                            static_cast<int>(g_core.transform_top + 1));
   KDI_UnlockEngineMutex(KD_MUTEX_MAIN_LOOP);
 }

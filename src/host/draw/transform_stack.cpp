@@ -48,7 +48,8 @@ void KD_PushTransform(const float* matrix16) {
 
 void KD_PopTransform() {
   if (g_core.transform_top < 0) {
-    KD_PrintPopup(KD_LOG_WARNING, "Calling KD_PopTransform() too many times! Check your code!");
+    KDI_PrintPopupRepeating("pop of an empty transform stack", KD_LOG_WARNING,
+                            "Calling KD_PopTransform() too many times! Check your code!");
     return;
   }
   --g_core.transform_top;

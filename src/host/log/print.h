@@ -17,3 +17,11 @@ int KD_PrintPopup(int level, const char* format, ...) __attribute__((format(gnu_
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+// A developer warning that may repeat every frame with a changing count (an unbalanced transform
+// stack): the popup is shown the first time `key` is reported in this run, and the log takes the
+// text at most once a second. Returns 1 for a report that was only logged or dropped.
+int KDI_PrintPopupRepeating(const char* key, int level, const char* format, ...)
+    __attribute__((format(gnu_printf, 3, 4)));
+#endif

@@ -71,11 +71,15 @@ int KDI_ShowPopupMessageBox(int type, const char* text) {
   return 1;
 }
 
-int KDI_Popup(int type, const char* text) {
-  if (!KD_IsMainThread()) {
-    KD_PrintEx(type, "%s", text ? text : "");
-    return 4;
-  }
+int KDI_ShowPopupUnlogged(int type, const char* text) {
+  // Off the main thread the logged line is all there is.
+  if (!KD_IsMainThread()) return 4;
   if (g_core.ready && NonBlockingPopups() && StartPopupThread(type, text)) return 1;
   return KDI_ShowPopupMessageBox(type, text);
+}
+
+int KDI_Popup(int type, const char* text) {
+  int level = type == KD_POPUP_ERROR_YES_NO ? KD_LOG_ERROR : type;
+  KD_PrintEx(level, "%s", text ? text : "");
+  return KDI_ShowPopupUnlogged(type, text);
 }
