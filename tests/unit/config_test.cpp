@@ -1,6 +1,7 @@
 // The configuration read from prog.xml and developer.xml into a core record and a program of
 // the test's own, with the renderer, popups, the process exit and the search paths recorded.
 #include "core/config.h"
+#include "core/config_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -175,12 +176,12 @@ TEST(Config, VariantSelection) {
       EXPECT_EQ(h.recorder.events.size(), 1u);  // the renderer
     } else {
       EXPECT_FALSE(read);
-      const std::vector<std::string> events = {"exit:-1"};
+      // A plain error popup (shown outside developer mode too), then the end of the process.
+      const std::vector<std::string> events = {
+          std::string("error:No build variant found for current platform id '") + c.missingName +
+              "'.\n\nUse force_variant to use another platform for development purposes.\n",
+          "exit:-1"};
       EXPECT_EQ(h.recorder.events, events);
-      EXPECT_EQ(h.memory.CountReports(std::string("popup:2:No build variant found for current platform id '") +
-                                       c.missingName +
-                                       "'.\n\nUse force_variant to use another platform for development purposes.\n"),
-                1);
     }
   }
 }
@@ -337,6 +338,78 @@ TEST(Config, MissingProgXmlOrProgram) {
   EXPECT_FALSE(KDI_ReadConfiguration());
   EXPECT_TRUE(h.recorder.events.empty());
   EXPECT_EQ(h.core->endianness, 1234);
+}
+
+// Developer mode names every key the engine does not read, with the known key nearest to it; the
+// deprecated keys have their own warnings and are not reported again.
+TEST(Config, UnknownKeysAreNamedInDeveloperMode) {
+  const struct {
+    const char* title;
+    const char* application;
+    const char* developer;
+    const char* variants;
+    const char* developerXml;  // or null
+    const char* warning;       // expected among the reports, or null for none of "unknown"
+  } cases[] = {
+      {"typo in APPLICATION", "fps_limt=\"30\"", "", kWindowsVariant, nullptr,
+       "log:1:prog.xml PARAMETERS/APPLICATION: unknown key fps_limt: did you mean fps_limit?\n"},
+      {"letter case", "Fps_Limit=\"30\"", "", kWindowsVariant, nullptr,
+       "log:1:prog.xml PARAMETERS/APPLICATION: unknown key Fps_Limit: did you mean fps_limit?\n"},
+      {"swapped letters in DEVELOPER", "", "consoel=\"1\"", kWindowsVariant, nullptr,
+       "log:1:prog.xml PARAMETERS/DEVELOPER: unknown key consoel: did you mean console?\n"},
+      {"nothing near", "store_url=\"x\"", "", kWindowsVariant, nullptr,
+       "log:1:prog.xml PARAMETERS/APPLICATION: unknown key store_url is not read by the engine.\n"},
+      {"variant key", "", "", "<node id=\"WINDOWS\" resolution=\"*\"/>", nullptr,
+       "log:1:prog.xml VARIANTS/WINDOWS: unknown key resolution: did you mean resolutions?\n"},
+      {"developer.xml", "", "", kWindowsVariant, "logging=\"1\" loging_verbose_level=\"INFO\"",
+       "log:1:developer.xml PARAMETERS/DEVELOPER: unknown key loging_verbose_level: did you mean "
+       "logging_verbose_level?\n"},
+      {"deprecated key", "", "", "<node id=\"WINDOWS\" input_implementation=\"inp\"/>", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    for (bool developerMode : {true, false}) {
+      ConfigHarness h;
+      std::string developer = std::string(developerMode ? "developer_mode=\"1\" " : "") + c.developer;
+      h.WriteProg(c.application, developer, c.variants);
+      if (c.developerXml) h.WriteDeveloper(std::string(developerMode ? "developer_mode=\"1\" " : "") + c.developerXml);
+      ASSERT_TRUE(KDI_ReadConfiguration());
+      if (!developerMode) {
+        EXPECT_EQ(h.memory.CountReports("unknown"), 0);
+      } else if (c.warning) {
+        EXPECT_EQ(h.memory.CountReports(c.warning), 1);
+        EXPECT_EQ(h.memory.CountReports("unknown"), 1);
+      } else {
+        EXPECT_EQ(h.memory.CountReports("unknown"), 0);
+      }
+    }
+  }
+}
+
+TEST(Config, UnknownParameterNodeIsNamed) {
+  ConfigHarness h;
+  h.memory.AddFile("res://prog.xml",
+                   "<?xml version=\"1.0\"?>\n<DATA>\n<array id=\"PARAMETERS\">\n<node id=\"APPLICATON\" name=\"x\"/>\n"
+                   "<node id=\"DEVELOPER\" developer_mode=\"1\"/>\n</array>\n<array id=\"VARIANTS\">\n"
+                   "<node id=\"WINDOWS\"/>\n</array>\n</DATA>\n");
+  ASSERT_TRUE(KDI_ReadConfiguration());
+  EXPECT_EQ(h.memory.CountReports("log:1:prog.xml PARAMETERS: unknown node APPLICATON: did you mean APPLICATION?\n"),
+            1);
+  EXPECT_STREQ(h.program.title, "Own Title");  // the misspelt node is not read
+}
+
+TEST(Config, NearestNameIsATypoOrNothing) {
+  const char* const known[] = {"fps_limit", "features", "locale", "name"};
+  const struct {
+    const char* name;
+    const char* nearest;
+  } cases[] = {{"fps_limt", "fps_limit"}, {"fsp_limit", "fps_limit"}, {"FEATURES", "features"},
+               {"nmae", "name"},          {"names", "name"},          {"locales_list", nullptr},
+               {"x", nullptr},            {"", nullptr}};
+  for (const auto& c : cases) {
+    const char* nearest = KDI_NearestName(c.name, known, 4);
+    EXPECT_STREQ(nearest ? nearest : "(none)", c.nearest ? c.nearest : "(none)") << c.name;
+  }
 }
 
 }  // namespace

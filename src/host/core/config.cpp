@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config_keys.h"
 #include "core/config_values.h"
 #include "data/dataman.h"
 #include "data/platform_ids.h"
@@ -225,6 +226,14 @@ void WarnDeprecatedVariants(const ConfigContext* context, const DatamanArray* va
   }
 }
 
+void WarnUnknownKeys(const ConfigContext* context, DatamanDatabase* prog, const DatamanArray* parameters) {
+  KDI_WarnUnknownConfigKeys(Source(context), "prog.xml", parameters, KDI_DatamanFindArray(prog, "VARIANTS"));
+  if (FileExists(context, kDeveloperXml)) {
+    DatamanDatabase* developer = KDI_DatamanGetDatabase(context->registry, kDeveloperXml);
+    KDI_WarnUnknownConfigKeys(Source(context), "developer.xml", KDI_DatamanFindArray(developer, "PARAMETERS"), nullptr);
+  }
+}
+
 struct AudioPackage {
   const char* key;          // music_format or sound_fx_format
   const char* prefix;       // data-music- or data-sfx-
@@ -272,10 +281,15 @@ const DatamanNode* SelectVariant(const ConfigContext* context, const DatamanArra
     if (!variant) variant = KDI_DatamanFindNode(variants, platformKey);
   }
   if (!variant) {
-    KDI_DataReport(Source(context), KD_LOG_ERROR, true,
-                   "No build variant found for current platform id '%s'.\n\nUse force_variant to use another platform "
-                   "for development purposes.\n",
-                   forced ? forced : platformKey);
+    // The process ends here, in every mode: a developer popup would be dropped outside developer
+    // mode and the player would see the game vanish without a word, so this is a plain error
+    // popup, which also goes to the log.
+    char text[512];
+    snprintf(text, sizeof text,
+             "No build variant found for current platform id '%s'.\n\nUse force_variant to use another platform "
+             "for development purposes.\n",
+             forced ? forced : platformKey);
+    if (context->errorPopup) context->errorPopup(text);
     if (context->exitProcess) context->exitProcess(-1);
   }
   return variant;
@@ -442,6 +456,8 @@ bool KDI_ReadConfiguration() {
     developer = FindDeveloperNode(context, parameters);
     if (developer) ApplyDeveloper(context, developer);
   }
+
+  if (core->developer_mode) WarnUnknownKeys(context, prog, parameters);
 
   if (const DatamanArray* variants = KDI_DatamanFindArray(prog, "VARIANTS")) {
     if (core->developer_mode) WarnDeprecatedVariants(context, variants);

@@ -22,7 +22,7 @@ struct ConfigContext {
   bool (*loadRenderer)();
   // The "GetLanguage" extension call; null when it has no answer.
   const char* (*getLanguage)();
-  // The error popup for a missing prog.xml.
+  // The error popup for a missing prog.xml or build variant, shown in every mode.
   void (*errorPopup)(const char* text);
   // Ends the process at once with the code (no build variant for this platform).
   void (*exitProcess)(int code);

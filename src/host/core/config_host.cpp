@@ -2,12 +2,16 @@
 // popups and plug-in loader.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "core/config.h"
 #include "core/engine.h"
 #include "data/data_host.h"
 #include "data/extension_calls.h"
 #include "data/system_info.h"
+#include "core/program_binding.h"
 #include "fs/paths.h"
+#include "log/log.h"
 #include "platform/plugin_loader.h"
 #include "platform/popup.h"
 
@@ -15,11 +19,21 @@ namespace {
 
 const char* AskLanguage() { return KD_ExtensionCall("GetLanguage", nullptr); }
 
-void ShowErrorPopup(const char* text) { KDI_Popup(KD_POPUP_ERROR, text); }
+// A terminal that started the game sees the message too (the log may be off).
+void ShowErrorPopup(const char* text) {
+  fprintf(stderr, "kalde_host: %s", text);
+  fflush(stderr);
+  KDI_Popup(KD_POPUP_ERROR, text);
+}
 
-// No shutdown: nothing has been started that would need one.
-void EndProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
-
+// No shutdown: nothing has been started that would need one. The log is started first, so the
+// lines held since the start (the reason for ending) reach the log file.
+void EndProcess(int code) {
+  KDI_CompleteIdentity();
+  KDI_BuildUserDataPaths();
+  KDI_StartLog();
+  ExitProcess(static_cast<UINT>(code));
+}
 
 }  // namespace
 
