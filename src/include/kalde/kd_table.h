@@ -8,8 +8,9 @@
  * Naming: each member is named exactly as its operation. The four operations whose plain names
  * windows.h defines as macros (DeleteFile, CreateDirectory, LoadBitmap, PlaySound) carry the KD_
  * prefix, as KD_CreateThread does, so that `kd->KD_LoadBitmap(...)` reads the same whether windows.h
- * was included before or after this header. Entries that forward to the sound implementation carry
- * the number of the SoundImp operation they reach (SoundOp6 and so on; see sound.h for their types).
+ * was included before or after this header. The entries that the host forwards to the sound
+ * implementation (57, 59 to 68, 71) are named for what the standard sound plug-ins do with them
+ * (sound_std.h describes the values); a sound plug-in of one's own gets the same arguments.
  */
 #ifndef KALDE_KD_TABLE_H
 #define KALDE_KD_TABLE_H
@@ -109,21 +110,21 @@ struct KdTable {
   Sound* (*GetSoundEx)(const char* name, int32_t cache_mode);                          /*  54 */
   void (*ReleaseSound)(Sound* sound);                                                  /*  55 */
   void (*SetSoundCacheMode)(Sound* sound, int32_t mode);                               /*  56 */
-  int32_t (*SoundOp6)(float value);                                                    /*  57 */
-  KdSoundChannel (*KD_PlaySound)(Sound* sound, float value1, float value2, float value3); /*  58 */
-  void (*SoundOp8)(KdSoundChannel channel);                                            /*  59 */
-  void (*SoundOp9)(KdSoundChannel channel, float value);                               /*  60 */
-  void (*SoundOp10)(KdSoundChannel channel, float value);                              /*  61 */
-  void (*SoundOp11)(KdSoundChannel channel, float value);                              /*  62 */
-  void (*SoundOp12)(KdSoundChannel channel, float value);                              /*  63 */
-  void (*SoundOp13)(KdSoundChannel channel, float value);                              /*  64 */
-  kd_bool (*SoundOp14)(KdSoundChannel channel);                                        /*  65 */
-  int32_t (*SoundOp15)(KdSoundChannel channel);                                        /*  66 */
-  void (*SoundOp16)(KdSoundChannel channel, float value1, float value2);               /*  67 */
-  void (*SoundOp16Default)(KdSoundChannel channel, float value2);                      /*  68: value1 -0.1 */
+  int32_t (*SetSoundMasterVolume)(float volume);                                      /*  57 */
+  KdSoundChannel (*KD_PlaySound)(Sound* sound, float volume, float pan, float pitch);  /*  58 */
+  void (*StopSound)(KdSoundChannel channel);                                           /*  59 */
+  void (*SetSoundVolume)(KdSoundChannel channel, float volume);                        /*  60 */
+  void (*SetSoundPan)(KdSoundChannel channel, float pan);                              /*  61 */
+  void (*SetSoundPitch)(KdSoundChannel channel, float pitch);                          /*  62 */
+  void (*SetSoundLooping)(KdSoundChannel channel, float looping);                      /*  63 */
+  void (*SetSoundPaused)(KdSoundChannel channel, float paused);                        /*  64 */
+  kd_bool (*IsSoundPlaying)(KdSoundChannel channel);                                   /*  65 */
+  int32_t (*GetSoundPosition)(KdSoundChannel channel);                                 /*  66 */
+  void (*FadeSound)(KdSoundChannel channel, float volume, float seconds);              /*  67 */
+  void (*FadeOutSound)(KdSoundChannel channel, float seconds);                         /*  68: volume -0.1 */
   void (*PlayMusic)(Sound* music, float volume, float fade_in_seconds);                /*  69 */
   kd_bool (*StopMusic)(float fade_out_seconds);                                        /*  70 */
-  int32_t (*SoundOp19)(float value);                                                   /*  71 */
+  int32_t (*SetMusicMasterVolume)(float volume);                                       /*  71 */
   KdAnyArgumentsFn SetMusicLooping;                                                    /*  72: deprecated */
   Sound* (*GetPlayingMusic)(void);                                                     /*  73 */
   void (*SlideMusicVolume)(float target_volume, float seconds);                        /*  74 */

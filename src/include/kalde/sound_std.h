@@ -32,7 +32,7 @@
 
 /* kd 57: sets the effect master volume (0..1, negative: unchanged); the result is the master
  * volume now in percent (0..100). */
-static inline int32_t KdSndEffectMasterVolume(KdTable* kd, float volume) { return kd->SoundOp6(volume); }
+static inline int32_t KdSndEffectMasterVolume(KdTable* kd, float volume) { return kd->SetSoundMasterVolume(volume); }
 
 /* kd 58: plays a loaded sound; the channel, or 0 when refused. */
 static inline KdSoundChannel KdSndPlay(KdTable* kd, Sound* sound, float volume, float pan, float pitch) {
@@ -40,37 +40,37 @@ static inline KdSoundChannel KdSndPlay(KdTable* kd, Sound* sound, float volume, 
 }
 
 /* kd 59: stops a channel at once. */
-static inline void KdSndStop(KdTable* kd, KdSoundChannel channel) { kd->SoundOp8(channel); }
+static inline void KdSndStop(KdTable* kd, KdSoundChannel channel) { kd->StopSound(channel); }
 
 /* kd 60 to 62: a channel's volume, pan and pitch, taking effect within a few milliseconds. */
-static inline void KdSndSetVolume(KdTable* kd, KdSoundChannel channel, float volume) { kd->SoundOp9(channel, volume); }
-static inline void KdSndSetPan(KdTable* kd, KdSoundChannel channel, float pan) { kd->SoundOp10(channel, pan); }
-static inline void KdSndSetPitch(KdTable* kd, KdSoundChannel channel, float pitch) { kd->SoundOp11(channel, pitch); }
+static inline void KdSndSetVolume(KdTable* kd, KdSoundChannel channel, float volume) { kd->SetSoundVolume(channel, volume); }
+static inline void KdSndSetPan(KdTable* kd, KdSoundChannel channel, float pan) { kd->SetSoundPan(channel, pan); }
+static inline void KdSndSetPitch(KdTable* kd, KdSoundChannel channel, float pitch) { kd->SetSoundPitch(channel, pitch); }
 
 /* kd 63: non-zero loops the channel's sound until stopped; 0 lets it end at its end. */
-static inline void KdSndSetLooping(KdTable* kd, KdSoundChannel channel, float looping) { kd->SoundOp12(channel, looping); }
+static inline void KdSndSetLooping(KdTable* kd, KdSoundChannel channel, float looping) { kd->SetSoundLooping(channel, looping); }
 
 /* kd 64: non-zero pauses the channel (it keeps its place), 0 resumes it. */
-static inline void KdSndSetPaused(KdTable* kd, KdSoundChannel channel, float paused) { kd->SoundOp13(channel, paused); }
+static inline void KdSndSetPaused(KdTable* kd, KdSoundChannel channel, float paused) { kd->SetSoundPaused(channel, paused); }
 
 /* kd 65: true while the channel plays or is paused. */
-static inline kd_bool KdSndIsPlaying(KdTable* kd, KdSoundChannel channel) { return kd->SoundOp14(channel); }
+static inline kd_bool KdSndIsPlaying(KdTable* kd, KdSoundChannel channel) { return kd->IsSoundPlaying(channel); }
 
 /* kd 66: the channel's place in its sound in milliseconds (within the current round when looping). */
-static inline int32_t KdSndPosition(KdTable* kd, KdSoundChannel channel) { return kd->SoundOp15(channel); }
+static inline int32_t KdSndPosition(KdTable* kd, KdSoundChannel channel) { return kd->GetSoundPosition(channel); }
 
 /* kd 67: slides the channel's volume to `volume` over `seconds`; a negative volume fades to silence
  * and then stops the channel. */
 static inline void KdSndFade(KdTable* kd, KdSoundChannel channel, float volume, float seconds) {
-  kd->SoundOp16(channel, volume, seconds);
+  kd->FadeSound(channel, volume, seconds);
 }
 
 /* kd 68: fades the channel out over `seconds` and stops it (the host passes -0.1 as the volume).
  * Channel 0 fades out every effect channel. */
-static inline void KdSndFadeOut(KdTable* kd, KdSoundChannel channel, float seconds) { kd->SoundOp16Default(channel, seconds); }
+static inline void KdSndFadeOut(KdTable* kd, KdSoundChannel channel, float seconds) { kd->FadeOutSound(channel, seconds); }
 
 /* kd 71: sets the music master volume (0..1, negative: unchanged); the result is the master volume
  * now in percent (0..100). */
-static inline int32_t KdSndMusicMasterVolume(KdTable* kd, float volume) { return kd->SoundOp19(volume); }
+static inline int32_t KdSndMusicMasterVolume(KdTable* kd, float volume) { return kd->SetMusicMasterVolume(volume); }
 
 #endif
