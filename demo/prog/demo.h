@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kalde/kalde.h>
+#include <kalde/input_codes.h>
 
 namespace demo {
 

@@ -20,7 +20,6 @@ constexpr int kSceneCount = sizeof kScenes / sizeof kScenes[0];
 constexpr int kOverview = -1;
 constexpr float kTourStepSeconds = 1.0f;
 
-constexpr int32_t kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
 
 ProgramInterface* g_program = nullptr;
 float g_seconds = 0.0f;
@@ -154,16 +153,16 @@ void OnDraw(float) {
 }
 
 void OnKey(int32_t key) {
-  if (key == kKeyEscape) {
+  if (key == KEY_ESCAPE) {
     Kd()->Quit();
-  } else if (key == kKeyRight) {
+  } else if (key == KEY_RIGHT) {
     Show(g_current == kOverview ? 0 : g_current + 1);
-  } else if (key == kKeyLeft) {
+  } else if (key == KEY_LEFT) {
     Show(g_current == kOverview ? kSceneCount - 1 : g_current - 1);
-  } else if (key == '0') {
+  } else if (key == KEY_0) {
     Show(kOverview);
-  } else if (key >= '1' && key < '1' + kSceneCount) {
-    Show(key - '1');
+  } else if (key >= KEY_1 && key < KEY_1 + kSceneCount) {
+    Show(key - KEY_1);
   } else if (g_current != kOverview && kScenes[g_current]->key) {
     kScenes[g_current]->key(key);
   }

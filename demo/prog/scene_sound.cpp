@@ -20,9 +20,9 @@ struct Pad {
   float started;  // Seconds() of the last start; negative before the first
 };
 
-Pad g_pads[] = {{"sounds/blip", "B  blip", 'B', 180.0f, 0.4f, 0.9f, 1.0f, nullptr, -10.0f},
-                {"sounds/chime", "C  chime", 'C', 400.0f, 1.0f, 0.85f, 0.4f, nullptr, -10.0f},
-                {"sounds/whoosh", "W  whoosh", 'W', 620.0f, 0.9f, 0.5f, 1.0f, nullptr, -10.0f}};
+Pad g_pads[] = {{"sounds/blip", "B  blip", KEY_B, 180.0f, 0.4f, 0.9f, 1.0f, nullptr, -10.0f},
+                {"sounds/chime", "C  chime", KEY_C, 400.0f, 1.0f, 0.85f, 0.4f, nullptr, -10.0f},
+                {"sounds/whoosh", "W  whoosh", KEY_W, 620.0f, 0.9f, 0.5f, 1.0f, nullptr, -10.0f}};
 Sound* g_music = nullptr;
 bool g_music_on = false;
 bool g_silent = false;  // a play was refused: no audio device or no sound plug-in
@@ -65,7 +65,7 @@ void ToggleMusic() {
 void Key(int32_t key) {
   for (Pad& pad : g_pads)
     if (key == pad.key) Play(pad);
-  if (key == 'M') ToggleMusic();
+  if (key == KEY_M) ToggleMusic();
 }
 
 void DrawPad(const Pad& pad) {

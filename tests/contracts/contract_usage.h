@@ -9,6 +9,7 @@
 #include "kalde/kalde.h"
 #include "kalde/gamepad.h"
 #include "kalde/sound_std.h"
+#include "kalde/input_codes.h"
 
 static void kd_contract_touch_table(KdTable* kd, FileHandle* file, Sound* sound, ProgramEvent event,
                                     const ProgramParameters* parameters) {
@@ -31,7 +32,11 @@ static void kd_contract_touch_table(KdTable* kd, FileHandle* file, Sound* sound,
   (void)kd->KD_LoadBitmap("ui/button", CACHE_GPUMEM);
   (void)kd->CreateBitmap("rt", 64, 64, KD_BITMAP_KIND_RENDER_TARGET);
   (void)kd->KD_PlaySound(sound, 1.0f, 0.0f, 1.0f);
-  kd->SoundOp16Default(1, 2.0f);
+  kd->FadeOutSound(1, 2.0f);
+  kd->SetSoundVolume(1, 0.5f);
+  (void)kd->IsSoundPlaying(1);
+  (void)kd->GetKey(KEY_ESCAPE + KEY_DELETE + KEY_HELP + KEY_F12 + KEY_RALT + MENU);
+  (void)kd->GetAxis(KD_POINTER_CODE(2, MOUSE_X) + MOUSE_WHEEL + ACCELEROMETER_Z + VOLUME_DOWN);
   KdSndFadeOut(kd, KdSndPlay(kd, sound, 1.0f, 0.0f, 1.0f), 0.5f);
   (void)KdSndEffectMasterVolume(kd, KD_SND_QUERY);
   (void)KdPadSetRumble(kd, 0, 0.5f, 1.0f, 0.25f);

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include "kalde/input_codes.h"
+
 // kd operations. GetKey clears bit 0 of codes below 1280. Codes outside the table read 0 and
 // writes to them are ignored.
 int32_t KD_GetKey(int32_t code);
@@ -20,16 +22,16 @@ int32_t KD_SetAxis(int32_t code, float value);
 enum {
   KD_KEY_STATE_DOWN = 3,         // pressed since the last read and held
   KD_KEY_STATE_HELD = 2,         // held, already read once
-  KD_KEY_CLEARED_ON_READ_LIMIT = 1280,
   KD_POINTER_CODE_BASE = 500,
   KD_POINTER_CODE_STRIDE = 20,
   KD_POINTER_COUNT = 11,         // pointer 0 and ten raw-input mice
-  KD_CODE_MOUSE_X = 504,
-  KD_CODE_MOUSE_Y = 505,
-  KD_CODE_MOUSE_WHEEL = 507,
-  KD_CODE_MOUSE_BUTTON_LEFT = 510,
-  KD_CODE_MOUSE_BUTTON_RIGHT = 511,
-  KD_CODE_MOUSE_BUTTON_MIDDLE = 512
+  // The codes games name through kalde/input_codes.h.
+  KD_CODE_MOUSE_X = MOUSE_X,
+  KD_CODE_MOUSE_Y = MOUSE_Y,
+  KD_CODE_MOUSE_WHEEL = MOUSE_WHEEL,
+  KD_CODE_MOUSE_BUTTON_LEFT = MOUSE_BUTTON_LEFT,
+  KD_CODE_MOUSE_BUTTON_RIGHT = MOUSE_BUTTON_RIGHT,
+  KD_CODE_MOUSE_BUTTON_MIDDLE = MOUSE_BUTTON_MIDDLE
 };
 
 // The code of pointer p's own state at offset (e.g. 4 for x).
