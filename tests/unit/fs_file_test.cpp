@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "fs/directories.h"
+#include "core/kd_table.h"
 #include "fs/pak_format.h"
+#include "log/log.h"
 #include "fs_test_support.h"
 
 using kalde_fs_test::EngineFolderTest;
@@ -131,4 +133,36 @@ TEST_F(FsFiles, HttpNamesAreNotServedFromARelativeFolder) {
   EXPECT_FALSE(folder_.Exists("http/example/b.txt"));
   if (file) KD_CloseFile(file);
   if (written) KD_CloseFile(written);
+}
+
+// Writing into res:// through the kd table works (the engine saves generated fonts there) and, in
+// developer mode, every such open is named in the log; reading and user:// writes are not.
+TEST_F(FsFiles, ProgramWritesIntoResourcesAreNamedInDeveloperMode) {
+  KDI_BuildEngineInterface();
+  KDI_LogRelease();
+  g_core.console = 1;
+  KDI_StartLog();
+  WriteRes("prog.xml", "<data/>");
+  for (bool developer : {true, false}) {
+    g_core.developer_mode = developer;
+    for (const char* name : {"res://prog.xml", "res://notes.txt", "user://save.dat"})
+      for (const char* mode : {"w", "a", "r"})
+        if (FileHandle* file = g_kd->OpenFile(name, mode)) g_kd->CloseFile(file);
+  }
+  g_core.developer_mode = 0;
+  std::vector<std::string> warnings;
+  for (int32_t i = 0; i < KDI_LogLineCount(); ++i)
+    if (KDI_LogLineAt(i)->level == KD_LOG_WARNING) warnings.push_back(KDI_LogLineAt(i)->text);
+  KDI_LogRelease();
+  g_core.console = 0;
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "OpenFile('res://prog.xml', \"w\") writes into the game's own files (res://): what the game "
+                          "shipped with is changed. Write to user:// instead.\n",
+                          "OpenFile('res://prog.xml', \"a\") writes into the game's own files (res://): what the game "
+                          "shipped with is changed. Write to user:// instead.\n",
+                          "OpenFile('res://notes.txt', \"w\") writes into the game's own files (res://): what the "
+                          "game shipped with is changed. Write to user:// instead.\n",
+                          "OpenFile('res://notes.txt', \"a\") writes into the game's own files (res://): what the "
+                          "game shipped with is changed. Write to user:// instead.\n"}));
+  EXPECT_EQ(folder_.ReadFile("res/prog.xml"), "") << "the write itself still happens";
 }

@@ -29,7 +29,8 @@ const NameCase kNameCases[] = {
     {{"all.tga", "all.jpg"}, "all", "all.jpg", KD_LOAD_READY, 0, ""},
     {{"sprites.v2/ship.png"}, "sprites.v2/ship", "sprites.v2/ship.png", KD_LOAD_READY, kPng, ""},
     {{"direct.tga"}, "direct.tga", nullptr, KD_LOAD_READY, kTga, ""},
-    {{}, "missing", nullptr, KD_LOAD_NOT_LOADED, 0, "Unable to upload bitmap 'missing' to renderer."},
+    {{}, "missing", nullptr, KD_LOAD_NOT_LOADED, 0,
+     "Bitmap 'missing' not found: tried missing.png, missing.jpg, missing.bms and missing.tga.\n"},
     {{"!bad.png"}, "bad", "bad.png", KD_LOAD_READY, 0, "[POPUP] Unable to load bitmap 'bad'."},
     {{}, "none-*.png", nullptr, KD_LOAD_READY, 0, "[POPUP] Unable to load bitmap 'none-*.png'."},
     // A host name that cannot exist: refused without asking any name server.
@@ -57,6 +58,7 @@ TEST_F(BitmapTest, NamesFindTheirFilesInOrder) {
     bool loaded = row.first_pixel || std::string(row.name) == "all";
     EXPECT_EQ(bitmap->pixels != nullptr, loaded);
     EXPECT_EQ(bitmap->hw.ready != 0, loaded);
+    EXPECT_EQ(KdBitmapLoaded(bitmap) != 0, loaded);
     if (row.first_pixel) {
       EXPECT_EQ(bitmap->pixels[0], row.first_pixel);
     }

@@ -228,7 +228,7 @@ TEST_F(SoundTest, NamesResolveToFiles) {
       {"door", {"door.wav", "door.ogg"}, "door.wav", "door.wav", false, false},
       {"theme", {"theme.ogg", "theme.mp3"}, "theme.wav theme.ogg", "theme.ogg", false, false},
       {"voice", {"voice.mp3"}, "voice.wav voice.ogg voice.mp3", "voice.mp3", false, false},
-      {"gate.ogg", {"gate.ogg", "gate.ogg.wav"}, "gate.ogg", nullptr, true, false},
+      {"gate.ogg", {"gate.ogg", "gate.ogg.wav"}, "gate.ogg", "gate.ogg", true, false},
       {"v1.2/step", {"v1.2/step.wav"}, "v1.2/step.wav", "v1.2/step.wav", false, false},
       {"lost", {}, "lost.wav lost.ogg lost.mp3", nullptr, false, true},
   };
@@ -247,6 +247,7 @@ TEST_F(SoundTest, NamesResolveToFiles) {
       EXPECT_EQ(sound->file_name, nullptr);
     }
     EXPECT_EQ(sound->cache_mode, CACHE_GPUMEM) << "registered as loaded even when no file was found";
+    EXPECT_EQ(KdSoundFound(sound), !c.not_found);
     std::string name = c.name;
     EXPECT_EQ(Popped("Sound name '" + name + "' has file extension. Remove it from the file name."),
               c.extension_warning);
@@ -288,32 +289,32 @@ TEST_F(SoundTest, PlaySoundStartsASoundOnceWithin50Milliseconds) {
 
 TEST_F(SoundTest, ChannelZeroNeverReachesThePlugin) {
   KdTable* kd = g_kd;
-  kd->SoundOp8(0);
-  kd->SoundOp9(0, 0.5f);
-  kd->SoundOp10(0, 0.5f);
-  kd->SoundOp11(0, 0.5f);
-  kd->SoundOp12(0, 0.5f);
-  kd->SoundOp13(0, 0.5f);
-  EXPECT_EQ(kd->SoundOp14(0), 0);
-  EXPECT_EQ(kd->SoundOp15(0), 0);
-  kd->SoundOp16(0, 0.5f, 2);
+  kd->StopSound(0);
+  kd->SetSoundVolume(0, 0.5f);
+  kd->SetSoundPan(0, 0.5f);
+  kd->SetSoundPitch(0, 0.5f);
+  kd->SetSoundLooping(0, 0.5f);
+  kd->SetSoundPaused(0, 0.5f);
+  EXPECT_EQ(kd->IsSoundPlaying(0), 0);
+  EXPECT_EQ(kd->GetSoundPosition(0), 0);
+  kd->FadeSound(0, 0.5f, 2);
   EXPECT_EQ(NewCalls(), "");
 
-  kd->SoundOp8(3);
-  kd->SoundOp9(3, 0.5f);
-  kd->SoundOp10(3, 0.25f);
-  kd->SoundOp11(3, 1);
-  kd->SoundOp12(3, 2);
-  kd->SoundOp13(3, 0);
-  EXPECT_EQ(kd->SoundOp14(3), 1);
-  EXPECT_EQ(kd->SoundOp15(3), 7);
-  kd->SoundOp16(3, 0.5f, 2);
+  kd->StopSound(3);
+  kd->SetSoundVolume(3, 0.5f);
+  kd->SetSoundPan(3, 0.25f);
+  kd->SetSoundPitch(3, 1);
+  kd->SetSoundLooping(3, 2);
+  kd->SetSoundPaused(3, 0);
+  EXPECT_EQ(kd->IsSoundPlaying(3), 1);
+  EXPECT_EQ(kd->GetSoundPosition(3), 7);
+  kd->FadeSound(3, 0.5f, 2);
   EXPECT_EQ(NewCalls(), "Op8 3\nOp9 3 0.5\nOp10 3 0.25\nOp11 3 1\nOp12 3 2\nOp13 3 0\nOp14 3\nOp15 3\nOp16 3 0.5 2\n");
 
   // These always reach it, whatever their values.
-  kd->SoundOp16Default(0, 0.25f);
-  EXPECT_EQ(kd->SoundOp6(0), 5);
-  EXPECT_EQ(kd->SoundOp19(0), 9);
+  kd->FadeOutSound(0, 0.25f);
+  EXPECT_EQ(kd->SetSoundMasterVolume(0), 5);
+  EXPECT_EQ(kd->SetMusicMasterVolume(0), 9);
   EXPECT_EQ(NewCalls(), "Op16 0 -0.1 0.25\nOp6 0\nOp19 0\n");
 }
 
@@ -374,25 +375,30 @@ TEST_F(SoundTest, SoundDisabledEveryOperationIsSafe) {
   EXPECT_TRUE(null_sound->IsSupported());
 
   KdTable* kd = g_kd;
+  WriteRes("door.ogg", "data");
   Sound* door = kd->GetSound("door");
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->cache_mode, CACHE_GPUMEM);
-  EXPECT_STREQ(door->file_name, "door.wav") << "the null implementation takes every file";
+  EXPECT_STREQ(door->file_name, "door.ogg") << "the host looks for the files itself";
+  // A missing file is reported as it is with a sound plug-in.
+  Sound* lost = kd->LoadSound("lost");
+  EXPECT_FALSE(KdSoundFound(lost));
+  EXPECT_TRUE(Popped("Sound resource 'lost' not found.\n"));
   EXPECT_EQ(kd->LoadSound("door"), door);
   EXPECT_EQ(kd->GetSoundEx("door", CACHE_FIND_ONLY), door);
   EXPECT_EQ(kd->KD_PlaySound(door, 1, 0, 1), 0);
-  EXPECT_EQ(kd->SoundOp6(1), 0);
-  kd->SoundOp8(1);
-  kd->SoundOp9(1, 1);
-  kd->SoundOp10(1, 1);
-  kd->SoundOp11(1, 1);
-  kd->SoundOp12(1, 1);
-  kd->SoundOp13(1, 1);
-  EXPECT_EQ(kd->SoundOp14(1), 0);
-  EXPECT_EQ(kd->SoundOp15(1), 0);
-  kd->SoundOp16(1, 1, 1);
-  kd->SoundOp16Default(1, 1);
-  EXPECT_EQ(kd->SoundOp19(1), 0);
+  EXPECT_EQ(kd->SetSoundMasterVolume(1), 0);
+  kd->StopSound(1);
+  kd->SetSoundVolume(1, 1);
+  kd->SetSoundPan(1, 1);
+  kd->SetSoundPitch(1, 1);
+  kd->SetSoundLooping(1, 1);
+  kd->SetSoundPaused(1, 1);
+  EXPECT_EQ(kd->IsSoundPlaying(1), 0);
+  EXPECT_EQ(kd->GetSoundPosition(1), 0);
+  kd->FadeSound(1, 1, 1);
+  kd->FadeOutSound(1, 1);
+  EXPECT_EQ(kd->SetMusicMasterVolume(1), 0);
   kd->PlayMusic(door, 1, 1);
   kd->PlayMusic(door, 0.5f, 1);
   EXPECT_EQ(kd->GetPlayingMusic(), nullptr);

@@ -1,5 +1,7 @@
 // The kd table: each operation at its fixed position. The order is the program interface of
 // version 1211; a position is never moved, removed or reused.
+#include <string.h>
+
 #include "core/boot.h"
 #include "core/engine.h"
 #include "core/kd_table.h"
@@ -24,6 +26,22 @@
 #include "resources/sounds.h"
 
 void KDI_DoNothing(...) {}
+
+namespace {
+
+// OpenFile as the table hands it out. The engine may write into res:// (it saves generated fonts
+// there), and so may a program; but a program that opens "res://prog.xml" with "w" has emptied
+// its own configuration, so developer mode names every such write.
+FileHandle* OpenFileFromTable(const char* name, const char* mode) {
+  if (g_core.developer_mode && name && mode && strncmp(name, "res://", 6) == 0 && (mode[0] == 'w' || mode[0] == 'a'))
+    KD_PrintEx(KD_LOG_WARNING,
+               "OpenFile('%s', \"%s\") writes into the game's own files (res://): what the game shipped with is "
+               "changed. Write to user:// instead.\n",
+               name, mode);
+  return KD_OpenFile(name, mode);
+}
+
+}  // namespace
 
 void KDI_BuildEngineInterface() {
   KdShaderTable& shaders = g_shader_table;
@@ -65,7 +83,7 @@ void KDI_BuildEngineInterface() {
   kd.GetSearchPath = KD_GetSearchPath;
   kd.GetSearchPathCount = KD_GetSearchPathCount;
   kd.KD_DeleteFile = KD_DeleteFile;                      //  30
-  kd.OpenFile = KD_OpenFile;
+  kd.OpenFile = OpenFileFromTable;
   kd.CloseFile = KD_CloseFile;
   kd.ReadFileBytes = KD_ReadFileBytes;
   kd.WriteFileBytes = KD_WriteFileBytes;

@@ -253,6 +253,9 @@ bool KDI_ResolveAndLoad(Bitmap* bitmap) {
     free(data);
     return loaded;
   }
+  // Said here: the failed upload that follows would otherwise be the only line, naming the wrong cause.
+  KD_PrintEx(KD_LOG_WARNING, "Bitmap '%s' not found: tried %s.png, %s.jpg, %s.bms and %s.tga.\n", name, name, name,
+             name, name);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/engine.h"
+#include "fs/files.h"
 #include "resources/null_sound.h"
 
 namespace {
@@ -14,6 +15,17 @@ namespace {
 const char* const kSoundExtensions[] = {".wav", ".ogg", ".mp3"};
 // Longest name part of a tried path.
 constexpr int kMaxNameLength = 511;
+
+// Without a sound plug-in nothing would open the files, and every name would seem to load: the
+// host looks for the file itself, so a missing sound is reported the same with sound on or off.
+bool LoadCandidate(SoundImp* imp, Sound* sound, const char* path) {
+  if (imp == KDI_NullSoundImp()) {
+    FileHandle* file = KD_OpenFile(path, "rb");
+    if (!file) return false;
+    KD_CloseFile(file);
+  }
+  return imp->LoadSoundFile(sound, path);
+}
 
 }  // namespace
 
@@ -35,15 +47,21 @@ bool KDI_SoundNameHasExtension(const char* name) {
 bool KDI_ResolveAndLoadSound(Sound* sound) {
   if (!sound || !sound->name) return false;
   SoundImp* imp = KDI_CurrentSoundImp();
-  if (KDI_SoundNameHasExtension(sound->name)) return imp->LoadSoundFile(sound, sound->name);
-  for (const char* extension : kSoundExtensions) {
-    char path[kMaxNameLength + 8];
-    snprintf(path, sizeof path, "%.*s%s", kMaxNameLength, sound->name, extension);
-    if (!imp->LoadSoundFile(sound, path)) continue;
-    char* previous = sound->file_name;
-    sound->file_name = strdup(path);
-    free(previous);
-    return true;
+  const char* found = nullptr;
+  char path[kMaxNameLength + 8];
+  if (KDI_SoundNameHasExtension(sound->name)) {
+    if (LoadCandidate(imp, sound, sound->name)) found = sound->name;
+  } else {
+    for (const char* extension : kSoundExtensions) {
+      snprintf(path, sizeof path, "%.*s%s", kMaxNameLength, sound->name, extension);
+      if (!LoadCandidate(imp, sound, path)) continue;
+      found = path;
+      break;
+    }
   }
-  return false;
+  // file_name tells the program whether the last load found a file (KdSoundFound).
+  char* previous = sound->file_name;
+  sound->file_name = found ? strdup(found) : nullptr;
+  free(previous);
+  return found != nullptr;
 }

@@ -118,6 +118,18 @@ struct Sound {
   void* imp_data;           /* 80: the implementation's handle for the loaded data */
 };
 
+/* Whether a resource loaded. GetBitmap, LoadBitmap, GetSound, LoadSound, GetFont and LoadFont
+ * return a record for a name whose file is missing too (so that the name stays registered and a
+ * later file can fill it); these tell a missing resource from a loaded one. */
+
+/* A bitmap has something to draw: pixels, a texture, or frames. False while a worker still loads it. */
+static inline kd_bool KdBitmapLoaded(const Bitmap* bitmap) {
+  return bitmap && (bitmap->pixels || bitmap->hw.ready || bitmap->frame_count > 0) ? 1 : 0;
+}
+
+/* The sound's file was found when it was last loaded (with or without an audio device). */
+static inline kd_bool KdSoundFound(const Sound* sound) { return sound && sound->file_name ? 1 : 0; }
+
 /* One glyph of a font: 172 bytes on 32-bit, 232 on 64-bit. */
 struct Glyph {
   uint32_t code;            /*  0: Unicode code point (UTF-8 fonts) */
@@ -150,6 +162,9 @@ struct Font {
   uint8_t reserved_36[24];
   Bitmap atlas;             /* 60: the texture that holds every glyph image */
 };
+
+/* A font has glyphs: its file was read, or generated from its sources. */
+static inline kd_bool KdFontLoaded(const Font* font) { return font && font->glyphs && font->glyph_count > 0 ? 1 : 0; }
 
 /* One shader record: 108 bytes on 32-bit, 112 on 64-bit. */
 struct Shader {
