@@ -129,7 +129,9 @@ TEST_F(FrameTest, TransformLeftPushedIsReportedAtFrameEnd) {
 
   Script().on_draw = nullptr;
   KDI_Frame(16);
-  EXPECT_EQ(LogWith(warning).size(), 2u);  // every frame, while it stays unbalanced
+  // Every frame reports it, but the log takes it at most once a second and the popup shows once.
+  EXPECT_EQ(LogWith(warning).size(), 1u);
+  EXPECT_EQ(Popups().size(), 1u);
 }
 
 TEST_F(FrameTest, EventsAreDeliveredWithoutHoldingTheResourceQueue) {

@@ -243,6 +243,7 @@ void KDI_LogSummary() {
 }
 
 void KDI_LogRelease() {
+  KDI_ForgetRepeatingWarnings();
   EngineMutexScope lock(KD_MUTEX_PRINT);
   ClearLines();
   KDI_ConsoleReset();

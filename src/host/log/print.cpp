@@ -128,6 +128,11 @@ int KDI_PrintPopupRepeating(const char* key, int level, const char* format, ...)
   return result;
 }
 
+void KDI_ForgetRepeatingWarnings() {
+  EngineMutexScope lock(KD_MUTEX_PRINT);
+  g_repeat_logged.clear();
+}
+
 void KDI_ShowPendingPopups() {
   std::vector<std::pair<int, std::string>> pending;
   {

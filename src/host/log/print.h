@@ -24,4 +24,6 @@ int KD_PrintPopup(int level, const char* format, ...) __attribute__((format(gnu_
 // text at most once a second. Returns 1 for a report that was only logged or dropped.
 int KDI_PrintPopupRepeating(const char* key, int level, const char* format, ...)
     __attribute__((format(gnu_printf, 3, 4)));
+// Forgets when each repeating warning was last logged (a new run of the log).
+void KDI_ForgetRepeatingWarnings();
 #endif
