@@ -115,6 +115,7 @@ TEST(ConfigGame, ProgAndDeveloperXmlDriveTheHost) {
   EXPECT_FALSE(Contains(log, "res://never/"));
 }
 
+// Outside developer mode too: the player sees the reason and the log keeps it.
 TEST(ConfigGame, NoVariantForThisPlatformEndsTheProcess) {
   kalde_test::GameFolder game("config-novariant");
   UserFoldersOf folders{UniqueId("novariant")};
@@ -122,13 +123,16 @@ TEST(ConfigGame, NoVariantForThisPlatformEndsTheProcess) {
   ASSERT_TRUE(game.WriteFile("prog.xml",
                              Document("<array id=\"PARAMETERS\">\n"
                                       "  <node id=\"APPLICATION\"/>\n"
-                                      "  <node id=\"DEVELOPER\" developer_mode=\"1\"/>\n"
+                                      "  <node id=\"DEVELOPER\" developer_mode=\"0\" console=\"1\" logging=\"1\"/>\n"
                                       "</array>\n"
                                       "<array id=\"VARIANTS\">\n  <node id=\"MAC\"/>\n</array>\n")));
   kalde_test::RunResult result = game.RunHost({}, 60000);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, -1);
   EXPECT_FALSE(game.Exists("gfx_record.txt"));  // the process ended before any renderer was loaded
+  const char kReason[] = "No build variant found for current platform id 'WINDOWS'.";
+  EXPECT_TRUE(AnyPopupContains(game.Popups(), kReason));
+  EXPECT_TRUE(Contains(NewestLog(folders.id), kReason)) << NewestLog(folders.id);
 }
 
 TEST(ConfigGame, MissingProgXmlIsReportedAndTheDefaultsRun) {

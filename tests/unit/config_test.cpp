@@ -398,6 +398,21 @@ TEST(Config, UnknownParameterNodeIsNamed) {
   EXPECT_STREQ(h.program.title, "Own Title");  // the misspelt node is not read
 }
 
+// Without the declaration the reader takes <data> for it and the first array for the root: the
+// settings are lost, and the log says which array went.
+TEST(Config, FileWithoutDeclarationNamesItsLostArray) {
+  ConfigHarness h;
+  h.memory.AddFile("res://prog.xml",
+                   "<data>\n<array id=\"PARAMETERS\">\n<node id=\"APPLICATION\" name=\"Lost\"/>\n</array>\n"
+                   "<array id=\"VARIANTS\">\n<node id=\"WINDOWS\"/>\n</array>\n</data>\n");
+  ASSERT_TRUE(KDI_ReadConfiguration());
+  EXPECT_EQ(h.memory.CountReports("log:1:Dataman: 'res://prog.xml' has no XML declaration, so its first array "
+                                  "'PARAMETERS' is skipped.\n"),
+            1);
+  EXPECT_STREQ(h.program.title, "Own Title");
+  EXPECT_STREQ(h.core->variant_id, "WINDOWS");
+}
+
 TEST(Config, NearestNameIsATypoOrNothing) {
   const char* const known[] = {"fps_limit", "features", "locale", "name"};
   const struct {
