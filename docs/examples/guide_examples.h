@@ -3,5 +3,6 @@
 #pragma once
 
 #include <kalde/kalde.h>
+#include <kalde/input_codes.h>
 
 extern KdTable* kd;

@@ -19,8 +19,8 @@ static kd_bool OnInit() {
 
 static void OnUpdate(float elapsed_seconds) {
   // Game logic: move by time, not by frames, so the speed is the same at any frame rate.
-  if (kd->GetKey(39)) g_x += 200.0f * elapsed_seconds;  // Right arrow held
-  if (kd->GetKey(37)) g_x -= 200.0f * elapsed_seconds;  // Left arrow held
+  if (kd->GetKey(KEY_RIGHT)) g_x += 200.0f * elapsed_seconds;  // held (kalde/input_codes.h)
+  if (kd->GetKey(KEY_LEFT)) g_x -= 200.0f * elapsed_seconds;
 }
 
 static void OnDraw(float) {
@@ -31,7 +31,7 @@ static void OnDraw(float) {
 static int32_t OnEvent(ProgramEvent event) {
   switch (event.type) {
     case KD_EVENT_KEY_DOWN:
-      if (event.input.index == 27) kd->Quit();  // Escape: this frame is the last
+      if (event.input.index == KEY_ESCAPE) kd->Quit();  // this frame is the last
       break;
     case KD_EVENT_CLOSE_REQUESTED:
       return 0;  // KD_EVENT_REFUSE_CLOSE would keep the window open

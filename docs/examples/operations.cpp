@@ -68,11 +68,13 @@ void FolderServices() {
 
 void Input() {
   // guide:begin input
-  // Held keys and buttons, polled in OnUpdate (Windows virtual-key codes below 256).
-  bool jump = kd->GetKey(32) != 0;           // Space
-  bool fire = kd->GetKey(510) != 0;          // left mouse button (MOUSE_BUTTON_LEFT)
-  float mouse_x = kd->GetAxis(504);          // MOUSE_X, in window pixels
-  float mouse_y = kd->GetAxis(505);          // MOUSE_Y
+  // Held keys and buttons, polled in OnUpdate; the names are in kalde/input_codes.h.
+  bool jump = kd->GetKey(KEY_SPACE) != 0;
+  bool fire = kd->GetKey(MOUSE_BUTTON_LEFT) != 0;
+  float mouse_x = kd->GetAxis(MOUSE_X);      // in window pixels
+  float mouse_y = kd->GetAxis(MOUSE_Y);
+  // Bit 0 is "pressed since the last read": once per press, however long it is held.
+  if (kd->GetKey(KEY_P) & KD_KEY_PRESSED_BIT) kd->Print("Pause pressed");
   if (jump || fire) kd->Print("Action at %.0f, %.0f", mouse_x, mouse_y);
   // guide:end
 }
@@ -82,6 +84,8 @@ void Bitmaps() {
   // For the level: one reference per load (tries .png, .jpg, .bms, .tga), each given back.
   Bitmap* rock = kd->KD_LoadBitmap("scenery/rock", CACHE_GPUMEM);
   Bitmap* minimap = kd->CreateBitmap("minimap", 128, 128, KD_BITMAP_KIND_RENDER_TARGET);
+  // A missing file still gives a record (the log names the files tried): ask whether it loaded.
+  if (!KdBitmapLoaded(rock)) kd->PrintEx(KD_LOG_ERROR, "scenery/rock is missing");
   kd->Print("rock is %dx%d", rock->width, rock->height);
   // ... draw them for as long as the level lasts, then:
   kd->ReleaseBitmap(minimap);
@@ -179,12 +183,14 @@ void Text(float score) {
 void Sounds() {
   // guide:begin sounds
   Sound* jump = kd->LoadSound("sfx/jump");           // tries .wav, .ogg
-  KdSoundChannel channel = kd->KD_PlaySound(jump, 1.0f, 0.0f, 1.0f);  // volume, pan, pitch (snd_std)
+  if (!KdSoundFound(jump)) kd->PrintEx(KD_LOG_ERROR, "sfx/jump is missing");
+  KdSoundChannel channel = kd->KD_PlaySound(jump, 1.0f, 0.0f, 1.0f);  // volume, pan, pitch; 0: refused
+  kd->SetSoundPan(channel, -0.5f);                   // channel operations (meanings in sound_std.h)
+  if (kd->IsSoundPlaying(channel)) kd->FadeOutSound(channel, 0.3f);
   Sound* theme = kd->LoadSound("music/theme");
   kd->PlayMusic(theme, 0.7f, 2.0f);                  // volume, fade-in seconds; loops
   // ... later:
   kd->StopMusic(1.5f);                               // fade out
-  (void)channel;
   kd->ReleaseSound(theme);
   kd->ReleaseSound(jump);
   // guide:end

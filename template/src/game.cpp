@@ -7,6 +7,7 @@
 // input, and OnExit at the end. Everything the game asks of the engine goes through the kd table.
 #include <kalde/gamepad.h>  // the codes of the gamepad plug-in inp_pad.dll (named in res/prog.xml)
 #include <kalde/kalde.h>
+#include <kalde/input_codes.h>  // KEY_ESCAPE, MOUSE_X, ...
 
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,9 @@ kd_bool OnInit() {
   g_hero = kd->KD_LoadBitmap("sprites/hero", CACHE_GPUMEM);
   g_title = kd->LoadFont("fonts/title.mft");
   g_small = kd->GetFont("!BUILTIN_FONT");  // the engine's own: never counted, never released
-  if (!g_hero || !g_title) kd->PrintEx(KD_LOG_ERROR, "@TITLE@: a resource is missing");
+  // A missing file still gives a record (the name stays registered), so ask whether it loaded.
+  if (!KdBitmapLoaded(g_hero)) kd->PrintEx(KD_LOG_ERROR, "@TITLE@: res/sprites/hero.png is missing");
+  if (!KdFontLoaded(g_title)) kd->PrintEx(KD_LOG_ERROR, "@TITLE@: res/fonts/title.mft is missing");
   return 1;
 }
 
@@ -76,7 +79,7 @@ void OnDraw(float) {
 }
 
 int32_t OnEvent(ProgramEvent event) {
-  if (event.type == KD_EVENT_KEY_DOWN && event.input.index == 27) kd->Quit();  // Escape
+  if (event.type == KD_EVENT_KEY_DOWN && event.input.index == KEY_ESCAPE) kd->Quit();
   return 0;
 }
 

@@ -6,7 +6,8 @@
 #  2. (win64 only) the guide's snippets are the compiled examples (the build compiles
 #     docs/examples itself);
 #  3. (win64 only) the SDK archive holds the runtime and tools of both targets, the headers, the
-#     guide and the template, and its headers compile alone and keep their MSVC layouts.
+#     guide, the template and the Linux scripts, and its headers compile alone and keep their MSVC
+#     layouts.
 # Usage: kit_test.sh BUILD_DIR (build/win64 or build/win32; for win64, build/win32 beside it must
 # be built too)
 set -u
@@ -75,7 +76,7 @@ fi
 sdk=$work/kalde-sdk
 listed=(README.md docs/guide.md docs/examples template/CMakeLists.txt template/CMakePresets.json
   template/src/game.cpp template/res/prog.xml template/res/sprites/hero.png template/res/fonts/title.mft
-  template/include/kalde/kalde.h)
+  template/include/kalde/kalde.h scripts/common.sh scripts/run.sh scripts/screenshot.sh scripts/tool.sh)
 for header in "$root"/src/include/kalde/*.h; do listed+=("include/kalde/$(basename "$header")"); done
 for target in win64 win32; do
   for file in kalde_host.exe gfx_d3d8.dll snd_std.dll snd_dev.dll inp_pad.dll; do listed+=("bin/$target/$file"); done
@@ -95,6 +96,27 @@ for header in "$sdk"/include/kalde/*.h; do
   done
 done
 check "sdk headers keep the MSVC layouts" bash "$root/tests/contracts/check_msvc_layout.sh" "$root" "$sdk/include"
+
+# 4. The SDK on its own, as a game maker on Linux uses it: the scripts share the test prefix and
+# Wine; popups are answered.
+source "$root/scripts/wine-env.sh"
+kalde_wine_prefix
+export KALDE_WINE KALDE_TEST_POPUP_ANSWER=ok
+check "sdk template README has no KALDE-tree commands" refuses grep -q './kalde' "$sdk/template/README.md"
+cp -r "$sdk/template" "$work/sdk_game"
+sdk_game=$work/sdk_game
+check "sdk screenshot.sh builds and pictures the template" bash -c "cd '$work' && DISPLAY= '$sdk/scripts/screenshot.sh' \
+  '$sdk_game' shots/sdk.png 20 && test -s shots/sdk.png && head -c 8 shots/sdk.png | grep -q PNG"
+check "sdk build put the host beside the game" test -f "$sdk_game/build/win64/game/kalde_host.exe"
+check "sdk run.sh runs the game folder to its end" bash -c "DISPLAY= '$sdk/scripts/run.sh' '$sdk_game/build/win64/game' \
+  --screenshot=res://run.png --screenshot-frame=10 2>'$work/run.err'; status=\$?; cat '$work/run.err'; [ \$status -eq 0 ]"
+user_folder=$(sed -n 's/^kalde: its user:\/\/ (saves, logs\/) is //p' "$work/run.err" 2>/dev/null)
+check "sdk run.sh names the user folder, which holds the log" bash -c "[ -n '$user_folder' ] && \
+  grep -q 'Logging started' '$user_folder'/logs/kalde-*.log"
+mkdir -p "$work/pakme/gfx"
+echo pixels >"$work/pakme/gfx/a.txt"
+check "sdk tool.sh runs kalde_pak" bash -c "cd '$work' && '$sdk/scripts/tool.sh' kalde_pak pack pakme/gfx gfx.pak && \
+  '$sdk/scripts/tool.sh' kalde_pak list gfx.pak | grep -q a.txt"
 
 echo "kit: $failed failed"
 [ "$failed" -eq 0 ]
