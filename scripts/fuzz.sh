@@ -31,7 +31,7 @@ declare -A target_max_len=([mft]=131072)
 # The pure modules, compiled once; every target links the same object set.
 modules=(
   data/xml_reader.cpp data/data_source.cpp data/dataman.cpp data/platform_ids.cpp
-  core/config.cpp core/config_values.cpp
+  core/config.cpp core/config_keys.cpp core/config_values.cpp
   fs/pak_directory.cpp fs/pak_writer.cpp fs/pak_opener.cpp fs/path_syntax.cpp
   data/http_message.cpp fs/http_cache_name.cpp
   image/image_loader.cpp image/image_memory.cpp image/png_codec.cpp image/jpeg_codec.cpp
