@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the SDK's scripts: where the SDK lies, how Wine is run, and how a game folder gets its
 # host. Settings (environment):
 #   WINEPREFIX   the Wine prefix to use (default ~/.local/share/kalde/wine, made on first use)
@@ -23,7 +24,7 @@ kalde_wine_prefix() {
   [ -f "$WINEPREFIX/system.reg" ] && return 0
   echo "kalde: making the Wine prefix $WINEPREFIX" >&2
   mkdir -p "$(dirname "$WINEPREFIX")"
-  DISPLAY= "$KALDE_WINE" wineboot -i >/dev/null 2>&1
+  DISPLAY='' "$KALDE_WINE" wineboot -i >/dev/null 2>&1
   wineserver -w 2>/dev/null || true
 }
 

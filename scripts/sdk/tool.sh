@@ -5,7 +5,14 @@
 #   scripts/tool.sh kalde_font ARGUMENTS...
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
-[ $# -ge 1 ] || kalde_fail "usage: scripts/tool.sh TOOL [ARGUMENTS...] (tools: $(cd "$KALDE_SDK/bin/win64" && ls *.exe | grep -v kalde_host | sed 's/\.exe$//' | tr '\n' ' '))"
+if [ $# -lt 1 ]; then
+  tools=
+  for exe in "$KALDE_SDK"/bin/win64/*.exe; do
+    name=$(basename "$exe" .exe)
+    [ "$name" = kalde_host ] || tools="$tools $name"
+  done
+  kalde_fail "usage: scripts/tool.sh TOOL [ARGUMENTS...] (tools:$tools)"
+fi
 tool=$KALDE_SDK/bin/win64/${1%.exe}.exe
 [ -f "$tool" ] || kalde_fail "there is no tool $1 in $KALDE_SDK/bin/win64"
 shift
