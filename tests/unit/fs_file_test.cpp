@@ -147,7 +147,7 @@ TEST_F(FsFiles, ProgramWritesIntoResourcesAreNamedInDeveloperMode) {
     g_core.developer_mode = developer;
     for (const char* name : {"res://prog.xml", "res://notes.txt", "user://save.dat"})
       for (const char* mode : {"w", "a", "r"})
-        if (FileHandle* file = g_kd->OpenFile(name, mode)) g_kd->CloseFile(file);
+        if (FileHandle* file = g_kd_table.OpenFile(name, mode)) KD_CloseFile(file);
   }
   g_core.developer_mode = 0;
   std::vector<std::string> warnings;

@@ -78,12 +78,13 @@ TEST_F(PopupPrint, ShownOncePerTextAndOnlyInDeveloperMode) {
 TEST_F(PopupPrint, PopupTextsGoToTheLogAtTheirLevel) {
   Start(true, false);
   Answer("ok");
+  const int32_t infos = KDI_LogLevelCount(KD_LOG_INFO);  // "Logging started on ..."
   KDI_Popup(KD_POPUP_NOTICE, "a notice");
   KDI_Popup(KD_POPUP_WARNING, "a warning");
   KDI_Popup(KD_POPUP_ERROR_YES_NO, "a question");
   KD_PrintPopup(KD_LOG_ERROR, "a developer error");
   EXPECT_EQ(Texts(), (std::vector<std::string>{"a notice", "a warning", "a question", "[POPUP] a developer error"}));
-  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_INFO), 1);
+  EXPECT_EQ(KDI_LogLevelCount(KD_LOG_INFO), infos + 1);
   EXPECT_EQ(KDI_LogLevelCount(KD_LOG_WARNING), 1);
   EXPECT_EQ(KDI_LogLevelCount(KD_LOG_ERROR), 2);
 }
