@@ -232,6 +232,9 @@ TEST_F(FrameTest, SoundTurnedBackOnIsStartedAgainOnce) {
   g_core.sounds[1].name = held;
   g_core.sounds[1].cache_mode = CACHE_GPUMEM;
   g_core.sound_count = 2;
+  // Without a sound plug-in the host itself looks for the files.
+  WriteRes("sounds/door.wav", "data");
+  KD_AddSearchPath(KD_GetPath(KD_TARGET_PROGRAM, "%s", ""), 1);
   g_core.music_playing = 1;
   program_.parameters.no_sound = 1;
   g_render_parameters.no_sound = 1;
