@@ -18,6 +18,9 @@
 #ifndef KALDE_INPUT_CODES_H
 #define KALDE_INPUT_CODES_H
 
+/* The gamepad codes (KD_PAD_CODE, KD_PAD_A, ...) of the standard gamepad plug-in. */
+#include "gamepad.h"
+
 /* What GetKey returns for a key or button: 3 when it went down (both bits), 2 while held after a
  * read, 0 when up. Reading a code below KD_KEY_CLEARED_ON_READ_LIMIT clears the pressed bit. */
 enum {
