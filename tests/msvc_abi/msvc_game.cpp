@@ -125,7 +125,7 @@ void FirstUpdate() {
   kd_bool playing = g_kd->SoundOp14(channel);
   int32_t op15 = g_kd->SoundOp15(channel);
   g_kd->SoundOp16(channel, 0.5f, 2.0f);
-  g_kd->SoundOp16Default(channel, 3.0f);
+  g_kd->FadeOutSound(channel, 3.0f);
   g_kd->PlayMusic(g_sound, 0.8f, 2.0f);
   Sound* music = g_kd->GetPlayingMusic();
   kd_bool stopped = g_kd->StopMusic(1.0f);
