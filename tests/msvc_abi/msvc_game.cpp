@@ -121,16 +121,16 @@ void FirstUpdate() {
   }
 
   KdSoundChannel channel = g_kd->KD_PlaySound(g_sound, 1.0f, 0.0f, 0.5f);
-  g_kd->SoundOp9(channel, 0.25f);
-  kd_bool playing = g_kd->SoundOp14(channel);
-  int32_t op15 = g_kd->SoundOp15(channel);
-  g_kd->SoundOp16(channel, 0.5f, 2.0f);
+  g_kd->SetSoundVolume(channel, 0.25f);
+  kd_bool playing = g_kd->IsSoundPlaying(channel);
+  int32_t op15 = g_kd->GetSoundPosition(channel);
+  g_kd->FadeSound(channel, 0.5f, 2.0f);
   g_kd->FadeOutSound(channel, 3.0f);
   g_kd->PlayMusic(g_sound, 0.8f, 2.0f);
   Sound* music = g_kd->GetPlayingMusic();
   kd_bool stopped = g_kd->StopMusic(1.0f);
-  int32_t op6 = g_kd->SoundOp6(7.0f);
-  int32_t op19 = g_kd->SoundOp19(-2.5f);
+  int32_t op6 = g_kd->SetSoundMasterVolume(7.0f);
+  int32_t op19 = g_kd->SetMusicMasterVolume(-2.5f);
   Line line = Game("sound channel=");
   line.Int(channel) << " op14=";
   line.Int(playing) << " op15=";
