@@ -102,6 +102,10 @@ TEST_F(PopupPrint, RepeatingWarningShowsOnceAndLogsSparingly) {
 }
 
 TEST_F(PopupPrint, WorkerPopupsWaitForTheMainThread) {
+  // What the workers of earlier tests queued (missing sounds loaded on threads) is not this test's.
+  _putenv("KALDE_TEST_POPUP_LOG=");
+  KDI_ShowPendingPopups();
+  _putenv(("KALDE_TEST_POPUP_LOG=" + folder_.PathOf("popups.txt")).c_str());
   Start(true, false);
   int worker_result = 0, direct_result = 0;
   std::thread worker([&] {
