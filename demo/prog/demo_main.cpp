@@ -71,8 +71,10 @@ void OnExit() {
   Kd()->Print("Demo: %d frames in %.1f seconds", g_frames, g_seconds);
   for (const Scene* scene : kScenes)
     if (scene->unload) scene->unload();
-  for (Font** font : {&g_font, &g_title_font, &g_serif_font}) {
-    if (*font) Kd()->ReleaseFont(*font);  // GetFont and LoadFont each counted one reference for the demo
+  // The built-in font is shared with the engine's console and overlays, and GetFont counts a
+  // record once: the demo keeps its hands off its count and releases only the fonts it loaded.
+  for (Font** font : {&g_title_font, &g_serif_font}) {
+    if (*font) Kd()->ReleaseFont(*font);  // LoadFont counted one reference for the demo
     *font = nullptr;
   }
 }

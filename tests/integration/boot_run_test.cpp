@@ -57,10 +57,11 @@ TEST(Boot, NormalRunCallsTheProgramInOrderAndExitsWithZero) {
       EXPECT_GE(seconds, 0.0155f) << line;
     }
   }
-  // The run's developer popups come from the kd calls: the deprecated music-looping call and the
-  // font that has neither a file nor a description to generate it from.
+  // The run's developer popups come from the kd calls: the deprecated music-looping call, the
+  // font that has neither a file nor a description to generate it from, and the missing sound.
   for (const std::string& popup : game.Popups())
     EXPECT_TRUE(popup.find("SetMusicLooping is deprecated") != std::string::npos ||
+                popup.find("Sound resource 'sounds/none' not found.") != std::string::npos ||
                 popup.find("Unable to load font 'fonts/none'.") != std::string::npos ||
                 popup.find("'fonts/none.xml'") != std::string::npos)
         << game.ReadFile("popups.txt");

@@ -141,7 +141,7 @@ TEST(SoundGame, WithoutASoundPluginTheGameRunsSilently) {
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 0);
     std::vector<std::string> program = game.Program();
-    for (const char* line : {"sounds door=sfx/door.wav theme=music/theme.wav", "play door channel=0",
+    for (const char* line : {"sounds door=sfx/door.wav theme=music/theme.ogg", "play door channel=0",
                              "music playing=none", "stop music=0"})
       EXPECT_GE(boot_test::IndexOf(program, line), 0) << line << "\n" << boot_test::Joined(program);
     EXPECT_TRUE(Has(game.Log(), c.report)) << game.Log();
