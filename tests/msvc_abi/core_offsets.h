@@ -10,6 +10,10 @@
 
 #include <stdint.h>
 
+#include <kalde/kalde.h>
+
+#include "no_crt.h"
+
 namespace msvc_abi {
 
 struct CoreOffsets {
@@ -76,6 +80,14 @@ class CoreView {
  private:
   uint8_t* bytes_;
 };
+
+/* Both plug-ins record the parameters their Init receives the same way. */
+inline void AppendParameters(Line& line, const ProgramParameters* parameters) {
+  if (!parameters) return;
+  line << " ";
+  line.Int(parameters->width) << " ";
+  line.Int(parameters->height) << (parameters->windowed ? " windowed" : " fullscreen");
+}
 
 }  // namespace msvc_abi
 

@@ -71,11 +71,7 @@ class MsvcRenderer final : public RendImp {
     Line line = Call("Init kd=");
     line.Pointer(kd) << " core=";
     line.Pointer(core);
-    if (parameters) {
-      line << " ";
-      line.Int(parameters->width) << " ";
-      line.Int(parameters->height) << (parameters->windowed ? " windowed" : " fullscreen");
-    }
+    AppendParameters(line, parameters);
     Write(line);
     kd_ = kd;
     core_ = CoreView(core);

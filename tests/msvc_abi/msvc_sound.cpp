@@ -46,11 +46,7 @@ class MsvcSound final : public SoundImp {
   bool Init(EngineCore* core, ProgramParameters* parameters) override {
     Line line = Call("Init core=");
     line.Pointer(core);
-    if (parameters) {
-      line << " ";
-      line.Int(parameters->width) << " ";
-      line.Int(parameters->height) << (parameters->windowed ? " windowed" : " fullscreen");
-    }
+    AppendParameters(line, parameters);
     Write(line);
     core_ = CoreView(core);
     return core_.Valid();
