@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+
 #include "snd_std/mixer.h"
 #include "snd_std/music_streamer.h"
 #include "sound_samples.h"
@@ -65,6 +67,96 @@ TEST_F(MixerTest, PitchAndSampleRateChangeTheFrequencyHeard) {
   EXPECT_NEAR(200, mixer.PositionMs(channel), 1);  // 0.1 s at twice the speed
 }
 
+// The strongest component of the left channel from 50 Hz to near the Nyquist frequency, more than
+// 200 Hz away from `expected` (0: none). A Blackman-Harris window keeps a strong tone out of the
+// other frequencies' readings.
+double StrongestOther(const std::vector<float>& out, int rate, double expected) {
+  const int count = static_cast<int>(out.size() / 2);
+  std::vector<float> windowed(count);
+  double window_sum = 0;
+  for (int i = 0; i < count; ++i) {
+    const double x = 2 * M_PI * i / (count - 1);
+    const double w = 0.35875 - 0.48829 * cos(x) + 0.14128 * cos(2 * x) - 0.01168 * cos(3 * x);
+    windowed[i] = static_cast<float>(out[2 * i] * w);
+    window_sum += w;
+  }
+  double strongest = 0;
+  for (double f = 50; f < rate / 2.0 - 100; f += 10) {
+    if (expected > 0 && fabs(f - expected) < 200) continue;
+    strongest = std::max(strongest, snd_test::ToneLevel(windowed.data(), 1, count, f, rate, 1.0) * count / window_sum);
+  }
+  return strongest;
+}
+
+TEST_F(MixerTest, PitchAndRateChangesFoldNothingBack) {
+  // Tones at -3 dBFS through the real mixer; whatever else comes out must stay 50 dB below them.
+  struct Case {
+    int source_rate, output_rate, channels;
+    float pitch;
+    double tone, heard;  // heard: 0 when the tone is above what the output can carry
+  } cases[] = {
+      {44100, 44100, 1, 2, 15000, 0},     // read two frames per frame: the alias would be at 14.1 kHz
+      {44100, 48000, 2, 2, 15000, 0},     // and here at 18 kHz
+      {44100, 44100, 1, 2, 5000, 10000},  // what fits is kept
+      {22050, 48000, 1, 1, 5000, 5000},   // a low-rate sound: its image would be at 17.05 kHz
+      {48000, 44100, 2, 1.3f, 10000, 13000},
+  };
+  const double amplitude = 0.7;
+  for (const Case& c : cases) {
+    Mixer m(c.output_rate);
+    const int source_frames = c.source_rate;
+    KdSoundChannel channel =
+        m.Play(Pcm(c.source_rate, c.channels, snd_test::Sine(c.tone, c.source_rate, c.channels, source_frames, amplitude)),
+               nullptr, 1, 0, c.pitch);
+    ASSERT_NE(0, channel);
+    m.SetLooping(channel, true);
+    std::vector<float> out(2 * 4096);
+    m.Render(out.data(), 4096);  // past the start
+    m.Render(out.data(), 4096);
+    const double other = StrongestOther(out, c.output_rate, c.heard);
+    EXPECT_LT(20 * log10(other / amplitude), -50) << c.tone << " Hz at pitch " << c.pitch << ", " << c.source_rate
+                                                  << " Hz into " << c.output_rate << " Hz";
+    if (c.heard > 0) {
+      EXPECT_NEAR(amplitude, snd_test::ToneLevel(out.data(), 2, 4096, c.heard, c.output_rate, 1.0), 0.05) << c.tone;
+    }
+  }
+}
+
+TEST_F(MixerTest, TheLimiterKeepsLoudMixesUnderFullScaleWithoutClipping) {
+  // A full-scale 1 kHz tone, once and eight times over (eight times full scale summed).
+  std::shared_ptr<const PcmSound> tone = Pcm(kRate, 1, snd_test::Sine(1000, kRate, 1, kRate, 1.0));
+  struct Case {
+    int voices;
+    double low, high;  // the tone's level once the gain has settled
+  } cases[] = {{1, 0.944, 1.0}, {8, 0.944, 0.995}};
+  for (const Case& c : cases) {
+    Mixer m(kRate);
+    std::vector<KdSoundChannel> channels;
+    for (int i = 0; i < c.voices; ++i) channels.push_back(m.Play(tone, nullptr, 1, 0, 1));
+    for (KdSoundChannel channel : channels) m.SetLooping(channel, true);
+    std::vector<float> out(2 * kRate / 2);
+    m.Render(out.data(), kRate / 2);
+    float peak = 0;
+    for (float sample : out) peak = std::max(peak, fabsf(sample));
+    EXPECT_LE(peak, 0.99f) << c.voices;
+    std::vector<float> tail(out.end() - kRate / 4 * 2, out.end());
+    EXPECT_GE(Level(tail, 0, 1000), c.low) << c.voices;
+    EXPECT_LE(Level(tail, 0, 1000), c.high) << c.voices;
+    // Clipped, the sum would be nearly a square wave, with a third harmonic of about 0.4.
+    EXPECT_LT(Level(tail, 0, 3000), 1e-3) << c.voices;
+    EXPECT_LT(Level(tail, 1, 5000), 1e-3) << c.voices;
+
+    // Once they stop, the gain recovers and a quieter sound comes through bit for bit.
+    for (KdSoundChannel channel : channels) m.Stop(channel);
+    std::vector<int16_t> quiet = snd_test::Sine(440, kRate, 1, kRate, 0.8);
+    m.SetLooping(m.Play(Pcm(kRate, 1, quiet), nullptr, 1, 0, 1), true);
+    m.Render(out.data(), kRate / 2);
+    m.Render(out.data(), kRate / 2);
+    m.Render(out.data(), kRate / 4);
+    for (int i = 0; i < kRate / 4; ++i) ASSERT_EQ(quiet[i] / 32768.0f, out[2 * i]) << c.voices << " at " << i;
+  }
+}
+
 TEST_F(MixerTest, AOneShotEndsAndItsHandleGoesStale) {
   KdSoundChannel first = mixer.Play(Constant(1000), nullptr, 1, 0, 1);
   ASSERT_NE(0, first);
@@ -104,16 +196,17 @@ TEST_F(MixerTest, LoopingPlaysOnAndPausingKeepsThePlace) {
 }
 
 TEST_F(MixerTest, FadesSlideTheVolumeAndANegativeTargetStops) {
-  KdSoundChannel a = mixer.Play(Constant(10 * kRate), nullptr, 1, 0, 1);
-  KdSoundChannel b = mixer.Play(Constant(10 * kRate), nullptr, 1, 0, 1);
+  // Quarter-scale sounds: together they stay below the limiter's knee.
+  KdSoundChannel a = mixer.Play(Constant(10 * kRate, 8192), nullptr, 1, 0, 1);
+  KdSoundChannel b = mixer.Play(Constant(10 * kRate, 8192), nullptr, 1, 0, 1);
   mixer.Fade(a, 0.5f, 0.1f);
   mixer.Fade(b, -0.1f, 0.1f);
   std::vector<float> out = Render(kRate / 20);  // halfway
-  EXPECT_NEAR(0.5f * 0.75f + 0.5f * 0.5f, out.back(), 0.01);
+  EXPECT_NEAR(0.25f * 0.75f + 0.25f * 0.5f, out.back(), 0.005);
   Render(kRate / 20 + 10);
   EXPECT_TRUE(mixer.IsPlaying(a));
   EXPECT_FALSE(mixer.IsPlaying(b));
-  EXPECT_NEAR(0.25f, Render(16)[0], 1e-3);
+  EXPECT_NEAR(0.125f, Render(16)[0], 1e-3);
   // Channel 0: every channel fades out.
   KdSoundChannel c = mixer.Play(Constant(10 * kRate), nullptr, 1, 0, 1);
   mixer.Fade(0, -0.1f, 0.05f);

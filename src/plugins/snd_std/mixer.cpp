@@ -1,13 +1,15 @@
 #include "snd_std/mixer.h"
 
 #include <math.h>
+#include <string.h>
+
+#include "snd_std/mix_span.h"
 
 namespace snd_std {
 namespace {
 
 // A handle is generation * kChannelCount + index: a stale handle names an old generation.
 constexpr uint32_t kGenerationLimit = (1u << 25) - 1;
-constexpr float kSampleScale = 1.0f / 32768.0f;
 // The shortest change of a sounding volume: a jump would click.
 constexpr float kMinSlideSeconds = 0.005f;
 
@@ -15,46 +17,6 @@ constexpr float kMinSlideSeconds = 0.005f;
 void PanGains(float pan, float gain, float* left, float* right) {
   *left = gain * (pan > 0 ? 1 - pan : 1);
   *right = gain * (pan < 0 ? 1 + pan : 1);
-}
-
-// Mixes source frames from `src` (interleaved, `channels` 1 or 2) starting at *position and
-// stepping by `step`, into `frames` output frames, with gain moving linearly from g0 by dg per
-// frame. Stops early when fewer than two source frames remain past the position (the next frame
-// is needed to interpolate) unless `wrap` joins the end to the start. Returns the frames mixed.
-int MixSpan(const int16_t* src, int64_t src_frames, int channels, bool wrap, double* position, double step,
-            float left0, float right0, float dleft, float dright, float* out, int frames) {
-  double pos = *position;
-  int i = 0;
-  for (; i < frames; ++i) {
-    int64_t index = static_cast<int64_t>(pos);
-    int64_t next = index + 1;
-    if (next >= src_frames) {
-      if (!wrap) break;
-      if (index >= src_frames) {
-        pos -= static_cast<double>(src_frames) * floor(pos / src_frames);
-        index = static_cast<int64_t>(pos);
-        next = index + 1;
-      }
-      if (next >= src_frames) next = 0;
-    }
-    const float frac = static_cast<float>(pos - index);
-    const float gl = left0 + dleft * i;
-    const float gr = right0 + dright * i;
-    if (channels == 1) {
-      const float a = src[index], b = src[next];
-      const float s = (a + (b - a) * frac) * kSampleScale;
-      out[2 * i] += s * gl;
-      out[2 * i + 1] += s * gr;
-    } else {
-      const int16_t* fa = src + 2 * index;
-      const int16_t* fb = src + 2 * next;
-      out[2 * i] += (fa[0] + (fb[0] - fa[0]) * frac) * kSampleScale * gl;
-      out[2 * i + 1] += (fa[1] + (fb[1] - fa[1]) * frac) * kSampleScale * gr;
-    }
-    pos += step;
-  }
-  *position = pos;
-  return i;
 }
 
 }  // namespace
@@ -81,11 +43,25 @@ float Gain::Advance(int frames) {
   return value;
 }
 
-Mixer::Mixer(int output_rate) : output_rate_(output_rate) {}
+Mixer::Mixer(int output_rate) : output_rate_(output_rate), limiter_(output_rate) {}
 
 void Mixer::SetOutputRate(int output_rate) {
   std::lock_guard<std::mutex> lock(mutex_);
   output_rate_ = output_rate;
+  limiter_.SetRate(output_rate);
+  for (Voice& voice : voices_)
+    if (voice.active) Retune(voice);
+  for (MusicVoice& voice : music_) Retune(voice);
+}
+
+void Mixer::Retune(Voice& voice) {
+  voice.step = static_cast<double>(voice.pcm->sample_rate) * voice.pitch / output_rate_;
+  voice.kernel = &KernelForStep(voice.step);
+}
+
+void Mixer::Retune(MusicVoice& voice) {
+  voice.step = static_cast<double>(voice.stream->sample_rate()) / output_rate_;
+  voice.kernel = &KernelForStep(voice.step);
 }
 
 KdSoundChannel Mixer::HandleOf(int index) const {
@@ -130,6 +106,7 @@ KdSoundChannel Mixer::Play(std::shared_ptr<const PcmSound> pcm, const void* tag,
   voice.pitch = pitch > 0 ? Clamp(pitch, kMinPitch, kMaxPitch, 1) : 1;
   voice.order = next_order_++;
   voice.gain.value = voice.gain.target = Clamp(volume, 0, 1, 0);
+  Retune(voice);
   return HandleOf(chosen);
 }
 
@@ -150,7 +127,10 @@ void Mixer::SetPan(KdSoundChannel channel, float pan) {
 
 void Mixer::SetPitch(KdSoundChannel channel, float pitch) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (Voice* voice = Find(channel)) voice->pitch = pitch > 0 ? Clamp(pitch, kMinPitch, kMaxPitch, 1) : 1;
+  if (Voice* voice = Find(channel)) {
+    voice->pitch = pitch > 0 ? Clamp(pitch, kMinPitch, kMaxPitch, 1) : 1;
+    Retune(*voice);
+  }
 }
 
 void Mixer::SetLooping(KdSoundChannel channel, bool looping) {
@@ -224,6 +204,7 @@ void Mixer::PlayMusic(std::shared_ptr<MusicStream> stream, const void* tag, floa
   voice.tag = tag;
   voice.gain.value = 0;
   voice.gain.SlideTo(Clamp(volume, 0, 1, 0), fade_in, output_rate_);
+  Retune(voice);
   music_.push_back(voice);
   current_music_ = tag;
   current_stream_ = std::move(stream);
@@ -271,9 +252,10 @@ void Mixer::MixEffect(Voice& voice, float* out, int frames) {
   float l0, r0, l1, r1;
   PanGains(voice.pan, g0, &l0, &r0);
   PanGains(voice.pan, g1, &l1, &r1);
-  const double step = static_cast<double>(pcm.sample_rate) * voice.pitch / output_rate_;
-  const int mixed = MixSpan(pcm.samples.data(), pcm.frames(), pcm.channels, voice.looping, &voice.position, step, l0, r0,
-                            (l1 - l0) / frames, (r1 - r0) / frames, out, frames);
+  const SpanSource source = {pcm.samples.data(), pcm.frames(), pcm.channels,
+                             voice.looping ? SpanEnd::kWrap : SpanEnd::kSilence};
+  const SpanGains gains = {l0, r0, (l1 - l0) / frames, (r1 - r0) / frames};
+  const int mixed = MixSpan(source, *voice.kernel, voice.step, &voice.position, gains, out, frames);
   if (voice.looping) voice.position = fmod(voice.position, static_cast<double>(pcm.frames()));
   const bool faded_out = voice.gain.stop_at_end && !voice.gain.Sliding();
   if (mixed < frames || faded_out) FreeVoice(voice);
@@ -281,21 +263,28 @@ void Mixer::MixEffect(Voice& voice, float* out, int frames) {
 
 bool Mixer::MixMusic(MusicVoice& voice, float* out, int frames) {
   MusicStream& stream = *voice.stream;
+  const int channels = stream.channels();
+  // A stream that has failed gets nothing more: it plays out to its last frame.
+  const bool final_frames = stream.Failed();
   const float g0 = voice.gain.value * master_mixed_[kMusic];
   const float g1 = voice.gain.Advance(frames) * master_[kMusic];
-  const double step = static_cast<double>(stream.sample_rate()) / output_rate_;
-  // Frames needed for this block, one more to interpolate the last.
-  const int need = static_cast<int>(ceil(voice.position + step * frames)) + 1;
-  staging_.resize(static_cast<size_t>(need) * stream.channels());
-  const int have = stream.Peek(staging_.data(), need);
+  // The voice's history, then the ring's frames this block reaches, with the kernel's reach past the last.
+  const int history = kMusicHistoryFrames;
+  const int need = static_cast<int>(ceil(voice.position + voice.step * frames)) + voice.kernel->taps / 2 + 1;
+  staging_.resize(static_cast<size_t>(history + need) * channels);
+  memcpy(staging_.data(), voice.history, sizeof(int16_t) * history * channels);
+  const int have = stream.Peek(staging_.data() + history * channels, need);
   // A ring run dry (the file stalled) leaves a gap of silence; the music goes on when it refills.
-  MixSpan(staging_.data(), have, stream.channels(), false, &voice.position, step, g0, g0, (g1 - g0) / frames,
-          (g1 - g0) / frames, out, frames);
-  int used = static_cast<int>(voice.position);
-  if (used > have - 1) used = have > 0 ? have - 1 : 0;
+  const SpanSource source = {staging_.data(), history + have, channels,
+                             final_frames ? SpanEnd::kSilence : SpanEnd::kMoreToCome};
+  const SpanGains gains = {g0, g0, (g1 - g0) / frames, (g1 - g0) / frames};
+  double position = history + voice.position;
+  MixSpan(source, *voice.kernel, voice.step, &position, gains, out, frames);
+  int used = static_cast<int>(position) - history;
+  used = used < 0 ? 0 : used > have ? have : used;
+  memcpy(voice.history, staging_.data() + static_cast<size_t>(used) * channels, sizeof(int16_t) * history * channels);
   stream.Consume(used);
-  voice.position -= used;
-  if (have < need) voice.position = 0;  // do not carry a position past the frames that were there
+  voice.position = position - history - used;
   return !(voice.gain.stop_at_end && !voice.gain.Sliding()) && !stream.Drained();
 }
 
@@ -321,6 +310,7 @@ void Mixer::Render(float* out, int frames) {
   }
   master_mixed_[kEffects] = master_[kEffects];
   master_mixed_[kMusic] = master_[kMusic];
+  limiter_.Process(out, frames);
 }
 
 }  // namespace snd_std

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "kalde/sound.h"
+#include "snd_std/limiter.h"
 #include "snd_std/music_stream.h"
 #include "snd_std/pcm_sound.h"
+#include "snd_std/resample_kernel.h"
 
 namespace snd_std {
 
@@ -73,7 +75,8 @@ class Mixer {
   // The tag of the current music, null when none is playing or it was stopped.
   const void* PlayingMusic();
 
-  // Mixes `frames` stereo frames into `out` (2 floats per frame, overwritten).
+  // Mixes `frames` stereo frames into `out` (2 floats per frame, overwritten), brought under full
+  // scale by the master limiter.
   void Render(float* out, int frames);
 
  private:
@@ -85,15 +88,22 @@ class Mixer {
     double position = 0;  // in source frames
     float pan = 0;
     float pitch = 1;
+    double step = 1;  // source frames per output frame
+    const ResampleKernel* kernel = nullptr;
     bool looping = false;
     bool paused = false;
     uint64_t order = 0;  // start order: the oldest one-shot is taken over first
     Gain gain;
   };
+  // The frames of a music stream before the ring's first, which the kernel still reaches back to.
+  static constexpr int kMusicHistoryFrames = kMaxKernelTaps / 2;
   struct MusicVoice {
     std::shared_ptr<MusicStream> stream;
     const void* tag = nullptr;
-    double position = 0;  // fraction of a frame between the ring's first two frames
+    double position = 0;  // frames past the ring's first
+    double step = 1;
+    const ResampleKernel* kernel = nullptr;
+    int16_t history[kMusicHistoryFrames * 2] = {};
     Gain gain;
   };
 
@@ -103,6 +113,9 @@ class Mixer {
   // Mixes a music voice; false once it has ended.
   bool MixMusic(MusicVoice& voice, float* out, int frames);
   void FreeVoice(Voice& voice);
+  // Under the lock: the step and kernel for the voice's rate, pitch and the output's rate.
+  void Retune(Voice& voice);
+  void Retune(MusicVoice& voice);
   // Under the lock.
   void StopCurrentMusic(float fade_out);
 
@@ -115,7 +128,8 @@ class Mixer {
   std::shared_ptr<MusicStream> current_stream_;
   float master_[2] = {1.0f, 1.0f};
   float master_mixed_[2] = {1.0f, 1.0f};  // the values the last block ended with, for a smooth change
-  std::vector<int16_t> staging_;  // music frames peeked from a ring
+  std::vector<int16_t> staging_;  // a music voice's history and the frames peeked from its ring
+  Limiter limiter_;
 };
 
 // Keeps a float inside [low, high]; not-a-number becomes `fallback`.

@@ -33,6 +33,8 @@ class MusicStream {
   int64_t Available() const;
   int Peek(int16_t* out, int frames) const;
   void Consume(int frames);
+  // Nothing more will be decoded: what is in the ring is all there is.
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
   // The stream failed and everything it decoded has been played (the mixer leaves the last frame,
   // which it would interpolate towards the next).
   bool Drained() const { return failed_.load(std::memory_order_acquire) && Available() <= 1; }
