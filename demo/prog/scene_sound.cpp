@@ -1,6 +1,7 @@
 // Sound: three effects on keys B, C and W, played through the sound plug-in with their own pan
 // and pitch, and music that streams and loops from the start (M stops and starts it with a fade). Each pad lights
-// up and sends out a ring when its sound starts.
+// up and sends out a ring when its sound starts. A plays every pad at once, three times over at full
+// volume and at three pitches: far past full scale summed, it comes out loud and clean, not crackling.
 #include <kalde/sound_std.h>
 
 #include <cmath>
@@ -53,6 +54,16 @@ void Play(Pad& pad) {
   if (KdSndPlay(Kd(), pad.sound, 0.8f, pan, pitch) == 0) g_silent = true;
 }
 
+void PlayAll() {
+  for (Pad& pad : g_pads) {
+    pad.started = Seconds();
+    if (!pad.sound) continue;
+    const float pitches[] = {1.0f, 1.5f, 2.0f};
+    for (float pitch : pitches)
+      if (KdSndPlay(Kd(), pad.sound, 1.0f, 0.0f, pitch) == 0) g_silent = true;
+  }
+}
+
 void ToggleMusic() {
   if (!g_music) return;
   g_music_on = !g_music_on;
@@ -65,6 +76,7 @@ void ToggleMusic() {
 void Key(int32_t key) {
   for (Pad& pad : g_pads)
     if (key == pad.key) Play(pad);
+  if (key == KEY_A) PlayAll();
   if (key == KEY_M) ToggleMusic();
 }
 
@@ -128,6 +140,6 @@ void Draw() {
 
 }  // namespace
 
-const Scene kSoundScene = {"Sound and music", "B C W: sounds   M: music", Load, Unload, nullptr, Draw, Key};
+const Scene kSoundScene = {"Sound and music", "B C W: sounds   A: all at once   M: music", Load, Unload, nullptr, Draw, Key};
 
 }  // namespace demo

@@ -14,9 +14,11 @@ namespace {
 // by the kernel made for its top step (a little duller at the range's bottom, never aliasing).
 constexpr int kStepsPerOctave = 4;
 constexpr int kKernelCount = 1 + 5 * kStepsPerOctave;
-// Taps per source frame the kernel spans at step 1: sixteen keep everything up to about 0.39 of
-// the output's rate and put what must go at least 60 dB down.
+// Taps per source frame the kernel spans at step 1. With sixteen, and the cutoff a little under
+// the Nyquist frequency, tones up to 0.35 of the output's rate keep their level within a decibel
+// and whatever would fold back stays about 60 dB down.
 constexpr int kTapsAtStepOne = 16;
+constexpr double kCutoffShare = 0.95;
 constexpr int kPhaseBitsAtStepOne = 9;
 constexpr double kKaiserBeta = 6.0;
 
@@ -45,15 +47,15 @@ int KernelIndex(double step) {
   return index < 1 ? 1 : index >= kKernelCount ? kKernelCount - 1 : index;
 }
 
-// A Kaiser-windowed sinc with its cutoff at the Nyquist frequency of the output when reading
-// `stretch` source frames per output frame (at least 1: the source's own Nyquist).
+// A Kaiser-windowed sinc with its cutoff just under the Nyquist frequency of the output when
+// reading `stretch` source frames per output frame (at least 1: the source's own Nyquist).
 void Build(double stretch, BuiltKernel* out) {
   ResampleKernel& k = out->kernel;
   k.taps = 8 * static_cast<int>(ceil(kTapsAtStepOne * stretch / 8 - 1e-9));
   k.phase_bits = kPhaseBitsAtStepOne - static_cast<int>(floor(log2(stretch) + 1e-9));
   const int phases = 1 << k.phase_bits;
   const int half = k.taps / 2;
-  const double cutoff = 0.5 / stretch;  // cycles per source frame
+  const double cutoff = kCutoffShare * 0.5 / stretch;  // cycles per source frame
   const double window_norm = 1 / BesselI0(kKaiserBeta);
   const int one = 1 << ResampleKernel::kCoefficientBits;
   out->table.assign(static_cast<size_t>(phases) * k.taps, 0);
