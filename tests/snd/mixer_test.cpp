@@ -105,17 +105,17 @@ TEST_F(MixerTest, PitchAndRateChangesFoldNothingBack) {
   for (const Case& c : cases) {
     Mixer m(c.output_rate);
     const int source_frames = c.source_rate;
-    KdSoundChannel channel =
-        m.Play(Pcm(c.source_rate, c.channels, snd_test::Sine(c.tone, c.source_rate, c.channels, source_frames, amplitude)),
-               nullptr, 1, 0, c.pitch);
+    KdSoundChannel channel = m.Play(
+        Pcm(c.source_rate, c.channels, snd_test::Sine(c.tone, c.source_rate, c.channels, source_frames, amplitude)),
+        nullptr, 1, 0, c.pitch);
     ASSERT_NE(0, channel);
     m.SetLooping(channel, true);
     std::vector<float> out(2 * 4096);
     m.Render(out.data(), 4096);  // past the start
     m.Render(out.data(), 4096);
     const double other = StrongestOther(out, c.output_rate, c.heard);
-    EXPECT_LT(20 * log10(other / amplitude), -50) << c.tone << " Hz at pitch " << c.pitch << ", " << c.source_rate
-                                                  << " Hz into " << c.output_rate << " Hz";
+    EXPECT_LT(20 * log10(other / amplitude), -50)
+        << c.tone << " Hz at pitch " << c.pitch << ", " << c.source_rate << " Hz into " << c.output_rate << " Hz";
     if (c.heard > 0) {
       EXPECT_NEAR(amplitude, snd_test::ToneLevel(out.data(), 2, 4096, c.heard, c.output_rate, 1.0), 0.05) << c.tone;
     }
@@ -299,6 +299,23 @@ TEST_F(MusicTest, NewMusicFadesInWhileTheOldFadesOut) {
   mixer.SlideMusicVolume(0.2f, 0.2f);
   out = Play(0.4);
   EXPECT_NEAR(0.1, Level(std::vector<float>(out.end() - kRate / 10 * 2, out.end()), 0, 440), 0.01);
+}
+
+TEST_F(MusicTest, MusicRunsOnWithoutASeamBetweenBlocks) {
+  // 132 whole cycles of 440 Hz: the loop itself joins cleanly, so anything but the tone is a seam
+  // where one block's frames meet the next (a frame lost or played twice).
+  snd_test::Bytes files[2];  // read by the streams as long as they live
+  int tag = 0;
+  for (int i = 0; i < 2; ++i) {
+    const int rate = i == 0 ? kRate : 44100;  // added as it is, then resampled
+    files[i] = snd_test::MakeWav(rate, 2, 16, snd_test::Sine(440, rate, 2, rate * 3 / 10));
+    mixer.PlayMusic(Stream(files[i], "loop.wav"), &tag, 1, 0);
+    std::vector<float> out = Play(0.7);
+    std::vector<float> tail(out.end() - 2 * 16384, out.end());
+    EXPECT_NEAR(0.5, Level(tail, 0, 440), 0.01) << rate;
+    EXPECT_LT(StrongestOther(tail, kRate, 440), 0.5 * 0.003) << rate;  // -50 dB
+  }
+  EXPECT_TRUE(failures.empty());
 }
 
 // A file that stops giving bytes part-way, as a read error or a vanished disk would.

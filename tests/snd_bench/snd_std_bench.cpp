@@ -1,6 +1,7 @@
 // The sound plug-in's costs, printed as figures (run on demand, not by CTest):
 //  - mixing 32 effect channels plus one streamed Ogg Vorbis music, decoding included, as a share of
-//    one core for the audio it makes (goal: under 2%);
+//    one core for the audio it makes (goal: under 2%); then the same with every third effect at
+//    pitch 2 instead of 1.25, where the resampling kernels are twice as wide;
 //  - Ogg Vorbis decoding through the plug-in's decoder against libvorbisfile called directly on the
 //    same file, alternating rounds and keeping the best of each (goal: ratio at least 0.95).
 #include <math.h>
@@ -118,7 +119,7 @@ void BenchDecode(const snd_test::Bytes& file, double audio_seconds) {
 
 // ---- mix ----------------------------------------------------------------------------------
 
-void BenchMix(const snd_test::Bytes& music_file) {
+void BenchMix(const snd_test::Bytes& music_file, float raised_pitch) {
   const int rate = 48000, block = 480, seconds = 20;
   Mixer mixer(rate);
   // Effects of the usual kinds: mono 22050 Hz and stereo 44100 Hz, some pitched, all looping.
@@ -132,7 +133,7 @@ void BenchMix(const snd_test::Bytes& music_file) {
   stereo->samples = snd_test::Sine(330, 44100, 2, 44100);
   for (int i = 0; i < 32; ++i) {
     KdSoundChannel channel = mixer.Play(i % 2 ? std::shared_ptr<const PcmSound>(mono) : stereo, nullptr, 0.03f,
-                                        (i % 5 - 2) / 2.0f, i % 3 ? 1.0f : 1.25f);
+                                        (i % 5 - 2) / 2.0f, i % 3 ? 1.0f : raised_pitch);
     mixer.SetLooping(channel, true);
   }
   MusicStreamer streamer(nullptr);
@@ -154,8 +155,9 @@ void BenchMix(const snd_test::Bytes& music_file) {
     streaming += middle - start;
     mixing += end - middle;
   }
-  printf("Mixing %d s at %d Hz: 32 effect channels and one streamed Ogg Vorbis music (%d active channels)\n", seconds,
-         rate, mixer.ActiveChannels());
+  printf("Mixing %d s at %d Hz: 32 effect channels, a third at pitch %g, and one streamed Ogg Vorbis music (%d active "
+         "channels)\n",
+         seconds, rate, raised_pitch, mixer.ActiveChannels());
   printf("  mixing:            %.1f ms, %.2f%% of one core\n", mixing * 1000, mixing / seconds * 100);
   printf("  music decoding:    %.1f ms, %.2f%% of one core\n", streaming * 1000, streaming / seconds * 100);
   printf("  together:          %.2f%% of one core (goal < 2%%)\n", (mixing + streaming) / seconds * 100);
@@ -168,6 +170,7 @@ int main() {
   printf("Encoding %d s of music for the benchmark...\n", seconds);
   snd_test::Bytes music = snd_test::MakeOgg(44100, 2, Music(44100, seconds));
   BenchDecode(music, seconds);
-  BenchMix(music);
+  BenchMix(music, 1.25f);
+  BenchMix(music, 2.0f);
   return 0;
 }

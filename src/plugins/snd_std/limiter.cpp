@@ -7,8 +7,8 @@ namespace snd_std {
 namespace {
 
 constexpr int kBlockFrames = 32;
-constexpr float kKnee = 0.891f;     // -1 dBFS
-constexpr float kCeiling = 0.99f;   // what the loudest peaks tend to; a margin for the device's conversion
+constexpr float kKnee = 0.891f;    // -1 dBFS
+constexpr float kCeiling = 0.99f;  // what the loudest peaks tend to; a margin for the device's conversion
 constexpr double kHoldSeconds = 0.02;
 constexpr double kRecoverySeconds = 0.1;
 constexpr float kStillLoud = 1.02f;

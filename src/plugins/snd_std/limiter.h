@@ -19,9 +19,9 @@ class Limiter {
 
  private:
   float gain_ = 1.0f;
-  int hold_left_ = 0;          // blocks to go before the gain may recover
+  int hold_left_ = 0;  // blocks to go before the gain may recover
   int hold_blocks_ = 0;
-  float recovery_ = 0.0f;      // share of the way back to unity left after each block
+  float recovery_ = 0.0f;  // share of the way back to unity left after each block
 };
 
 }  // namespace snd_std

@@ -10,15 +10,15 @@ namespace snd_std {
 
 // What lies past the source frames given.
 enum class SpanEnd {
-  kSilence,   // the sound ends there: mixing stops one frame before its last, the kernel reads silence past it
-  kWrap,      // the sound loops: the kernel reads on from its start (and before the start, from its end)
+  kSilence,     // the sound ends there: mixing stops one frame before its last, the kernel reads silence past it
+  kWrap,        // the sound loops: the kernel reads on from its start (and before the start, from its end)
   kMoreToCome,  // a stream that goes on: mixing stops where the kernel would reach past the frames given
 };
 
 struct SpanSource {
   const int16_t* samples;  // interleaved
   int64_t frames;
-  int channels;            // 1 or 2
+  int channels;  // 1 or 2
   SpanEnd end;
 };
 

@@ -11,8 +11,8 @@ namespace snd_std {
 
 struct ResampleKernel {
   static constexpr int kCoefficientBits = 14;  // each phase's coefficients sum to 1 << 14
-  int taps = 0;         // a multiple of 8; tap k weighs source frame index - (taps / 2 - 1) + k
-  int phase_bits = 0;   // 1 << phase_bits phases between two source frames
+  int taps = 0;                           // a multiple of 8; tap k weighs frame index - (taps / 2 - 1) + k
+  int phase_bits = 0;                     // 1 << phase_bits phases between two source frames
   const int16_t* coefficients = nullptr;  // (1 << phase_bits) rows of `taps`
   // The row for a position `fraction` (of 2^32) past a source frame.
   const int16_t* Row(uint32_t fraction) const { return coefficients + (fraction >> (32 - phase_bits)) * taps; }
