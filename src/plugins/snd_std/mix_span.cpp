@@ -14,6 +14,7 @@ constexpr double kFractionOne = 4294967296.0;  // positions are whole frames and
 // channel, lane 1 the right. 16-bit products summed in pairs keep eight taps to an instruction.
 inline __m128i DotMono(const int16_t* window, const int16_t* row, int taps) {
   __m128i sum = _mm_setzero_si128();
+#pragma GCC unroll 8
   for (int t = 0; t < taps; t += 8) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + t));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + t));
@@ -25,6 +26,7 @@ inline __m128i DotMono(const int16_t* window, const int16_t* row, int taps) {
 
 inline __m128i DotStereo(const int16_t* window, const int16_t* row, int taps) {
   __m128i sum = _mm_setzero_si128();
+#pragma GCC unroll 8
   for (int t = 0; t < taps; t += 4) {
     // Four frames L0 R0 L1 R1 L2 R2 L3 R3 regrouped as L0 L1 L2 L3 R0 R1 R2 R3, against c0..c3 twice.
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 2 * t));
