@@ -10,17 +10,21 @@ export WINESERVER=/usr/lib/wine/wineserver64
 KALDE_WINE=/usr/lib/wine/wine64
 KALDE_WINE32=/usr/lib/wine/wine
 
-# Creates the prefix once; concurrent callers wait for the first.
+# Creates the prefix once; concurrent callers wait for the first. A program that crashes gets its
+# backtrace printed by Wine's debugger and ends, instead of waiting behind a crash dialog that
+# nobody sees (which would hold a test until its time-out).
 kalde_wine_prefix() {
-  [ -f "$WINEPREFIX/.kalde-ready" ] && return 0
+  [ -f "$WINEPREFIX/.kalde-ready-2" ] && return 0
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/.kalde-ready" ]; then
-      echo "kalde: creating Wine prefix in $WINEPREFIX" >&2
+    if [ ! -f "$WINEPREFIX/.kalde-ready-2" ]; then
+      [ -f "$WINEPREFIX/.kalde-ready" ] || echo "kalde: creating Wine prefix in $WINEPREFIX" >&2
       DISPLAY= "$KALDE_WINE" wineboot -i >/dev/null 2>&1
+      DISPLAY= "$KALDE_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1
       "$WINESERVER" -w
-      touch "$WINEPREFIX/.kalde-ready"
+      touch "$WINEPREFIX/.kalde-ready" "$WINEPREFIX/.kalde-ready-2"
     fi
   ) 9>"$WINEPREFIX.lock"
 }

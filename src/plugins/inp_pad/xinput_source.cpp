@@ -37,12 +37,15 @@ int KindOfSubType(BYTE sub_type) {
 class XInputSource final : public PadSource {
  public:
   XInputSource(HMODULE library, const char* name, GetStateFn get_state)
-      : library_(library), name_(name), get_state_(get_state) {
+      : name_(name), get_state_(get_state) {
     set_state_ = reinterpret_cast<SetStateFn>(reinterpret_cast<void*>(GetProcAddress(library, "XInputSetState")));
     get_capabilities_ = reinterpret_cast<GetCapabilitiesFn>(
         reinterpret_cast<void*>(GetProcAddress(library, "XInputGetCapabilities")));
   }
-  ~XInputSource() override { FreeLibrary(library_); }
+  // The library stays loaded until the process ends: XInput may watch its devices on a thread of
+  // its own that outlives our last call, and unloading the code under that thread would take the
+  // game down as it quits. Input plug-ins are never unloaded either, so nothing is leaked twice.
+  ~XInputSource() override = default;
 
   const char* Name() const override { return name_; }
 
@@ -78,7 +81,6 @@ class XInputSource final : public PadSource {
   }
 
  private:
-  HMODULE library_;
   const char* name_;
   GetStateFn get_state_;
   SetStateFn set_state_ = nullptr;
