@@ -97,6 +97,26 @@ for header in "$sdk"/include/kalde/*.h; do
 done
 check "sdk headers keep the MSVC layouts" bash "$root/tests/contracts/check_msvc_layout.sh" "$root" "$sdk/include"
 
+# 4. The SDK on its own, as a game maker on Linux uses it: the scripts share the test prefix and
+# Wine; popups are answered.
+source "$root/scripts/wine-env.sh"
+kalde_wine_prefix
+export KALDE_WINE KALDE_TEST_POPUP_ANSWER=ok
+check "sdk template README has no KALDE-tree commands" refuses grep -qF './kalde' "$sdk/template/README.md"
+cp -r "$sdk/template" "$work/sdk_game"
+sdk_game=$work/sdk_game
+check "sdk screenshot.sh builds and pictures the template" bash -c "cd '$work' && DISPLAY= '$sdk/scripts/screenshot.sh' \
+  '$sdk_game' shots/sdk.png 20 && test -s shots/sdk.png && head -c 8 shots/sdk.png | grep -q PNG"
+check "sdk build put the host beside the game" test -f "$sdk_game/build/win64/game/kalde_host.exe"
+check "sdk run.sh runs the game folder to its end" bash -c "DISPLAY= '$sdk/scripts/run.sh' '$sdk_game/build/win64/game' \
+  --screenshot=res://run.png --screenshot-frame=10 2>'$work/run.err'; status=\$?; cat '$work/run.err'; [ \$status -eq 0 ]"
+user_folder=$(sed -n 's/^kalde: its user:\/\/ (saves, logs\/) is //p' "$work/run.err" 2>/dev/null)
+check "sdk run.sh names the user folder, which holds the log" bash -c "[ -n '$user_folder' ] && \
+  grep -q 'Logging started' '$user_folder'/logs/kalde-*.log"
+mkdir -p "$work/pakme/gfx"
+echo pixels >"$work/pakme/gfx/a.txt"
+check "sdk tool.sh runs kalde_pak" bash -c "cd '$work' && '$sdk/scripts/tool.sh' kalde_pak pack pakme/gfx gfx.pak && \
+  '$sdk/scripts/tool.sh' kalde_pak list gfx.pak | grep -q a.txt"
 
 echo "kit: $failed failed"
 [ "$failed" -eq 0 ]
