@@ -50,6 +50,14 @@ std::string QuoteArgument(const std::string& argument) {
   return quoted + "\"";
 }
 
+// Folder paths come from the ANSI calls of this file, arguments are UTF-8.
+std::wstring Wide(const std::string& text, UINT code_page) {
+  int length = MultiByteToWideChar(code_page, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(length), L'\0');
+  if (length > 0) MultiByteToWideChar(code_page, 0, text.data(), int(text.size()), &wide[0], length);
+  return wide;
+}
+
 // The child's environment: ours plus the given variables (later ones win).
 std::string BuildEnvironment(const std::map<std::string, std::string>& extra) {
   std::map<std::string, std::string> variables;
@@ -154,8 +162,8 @@ RunResult GameFolder::Run(const std::string& program, const std::vector<std::str
                           const std::string& popup_answer) {
   RunResult result;
   std::string executable = PathOf(program);
-  std::string command_line = QuoteArgument(executable);
-  for (const std::string& argument : args) command_line += " " + QuoteArgument(argument);
+  std::wstring command_line = Wide(QuoteArgument(executable), CP_ACP);
+  for (const std::string& argument : args) command_line += L" " + Wide(QuoteArgument(argument), CP_UTF8);
 
   std::map<std::string, std::string> variables = extra_env;
   variables["KALDE_TEST_POPUP_ANSWER"] = popup_answer;
@@ -167,13 +175,26 @@ RunResult GameFolder::Run(const std::string& program, const std::vector<std::str
   variables["KALDE_LOCK_ORDER_LOG"] = lock_order_log;
   std::string environment = BuildEnvironment(variables);
 
-  STARTUPINFOA startup = {};
+  // The program's output goes to a file of the folder, inherited as its standard handles.
+  const std::string output_path = PathOf("output.txt");
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE output = CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
+  if (output != INVALID_HANDLE_VALUE) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = startup.hStdError = output;
+  }
   PROCESS_INFORMATION process = {};
-  std::vector<char> mutable_command(command_line.begin(), command_line.end());
-  mutable_command.push_back('\0');
-  if (!CreateProcessA(executable.c_str(), mutable_command.data(), nullptr, nullptr, FALSE, 0,
-                      environment.data(), path_.c_str(), &startup, &process)) {
+  std::vector<wchar_t> mutable_command(command_line.begin(), command_line.end());
+  mutable_command.push_back(L'\0');
+  const BOOL started = CreateProcessW(Wide(executable, CP_ACP).c_str(), mutable_command.data(), nullptr, nullptr,
+                                      output != INVALID_HANDLE_VALUE, 0, environment.data(),
+                                      Wide(path_, CP_ACP).c_str(), &startup, &process);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (!started) {
     fprintf(stderr, "harness: cannot start %s (error %lu)\n", executable.c_str(), GetLastError());
     return result;
   }
@@ -187,6 +208,8 @@ RunResult GameFolder::Run(const std::string& program, const std::vector<std::str
   result.exit_code = static_cast<int>(code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  for (char c : ReadFileText(output_path))
+    if (c != '\r') result.output += c;
   std::string lock_order = ReadFileText(lock_order_log);
   if (!lock_order.empty()) ADD_FAILURE() << program << " took engine locks out of order:\n" << lock_order;
   return result;

@@ -19,6 +19,7 @@ bool FileExists(const std::string& path);
 struct RunResult {
   int exit_code = -1;
   bool timed_out = false;
+  std::string output;  // what the program wrote to its standard output and error, lines ending in "\n"
 };
 
 class GameFolder {
@@ -42,8 +43,9 @@ class GameFolder {
   bool Exists(const std::string& relative) const;
 
   // Runs a program of the folder with the folder as current directory and waits at most
-  // timeout_ms (then it is killed). Popups are answered with popup_answer and recorded in
-  // popups.txt; extra_env adds variables to the child's environment.
+  // timeout_ms (then it is killed). Arguments are UTF-8 and reach the program's wide command line
+  // whole; its standard output and error are kept in the result. Popups are answered with
+  // popup_answer and recorded in popups.txt; extra_env adds variables to the child's environment.
   RunResult Run(const std::string& program, const std::vector<std::string>& args = {},
                 int timeout_ms = 60000, const std::map<std::string, std::string>& extra_env = {},
                 const std::string& popup_answer = "ok");

@@ -54,8 +54,12 @@ TEST(FsGame, PakToolListsArchivesAndRefusesOtherFiles) {
   GameFolder game("fs-pak-tool");
   ASSERT_TRUE(game.AddBinary("kalde_pak.exe"));
   ASSERT_TRUE(game.WriteFile("sfx/boom.ogg", "boom"));
-  ASSERT_TRUE(Pack(game, "sfx", "sfx.pak"));
-  EXPECT_EQ(game.Run("kalde_pak.exe", {"list", "sfx.pak"}, 30000).exit_code, 0);
+  auto packed = game.Run("kalde_pak.exe", {"pack", "sfx", "sfx.pak"}, 30000);
+  EXPECT_EQ(packed.exit_code, 0);
+  EXPECT_NE(packed.output.find(": 1 member, 4 bytes of data\n"), std::string::npos) << packed.output;
+  auto listed = game.Run("kalde_pak.exe", {"list", "sfx.pak"}, 30000);
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_NE(listed.output.find("boom.ogg\n1 member, archive "), std::string::npos) << listed.output;
   EXPECT_EQ(game.Run("kalde_pak.exe", {"list", "sfx/boom.ogg"}, 30000).exit_code, 1);
   EXPECT_EQ(game.Run("kalde_pak.exe", {"pack", "missing", "x.pak"}, 30000).exit_code, 1);
   EXPECT_EQ(game.Run("kalde_pak.exe", {}, 30000).exit_code, 2);

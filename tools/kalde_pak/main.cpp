@@ -25,6 +25,8 @@ int Usage() {
   return 2;
 }
 
+std::string Members(size_t count) { return std::to_string(count) + (count == 1 ? " member" : " members"); }
+
 std::string FullPath(const std::string& path) {
   char full[MAX_PATH * 2];
   DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
@@ -102,7 +104,7 @@ int Pack(const std::string& folder, const std::string& archive) {
     fprintf(stderr, "kalde_pak: %s\n", problem.c_str());
     return 1;
   }
-  printf("%s: %u members, %llu bytes of data\n", archive.c_str(), static_cast<unsigned>(members.size()),
+  printf("%s: %s, %llu bytes of data\n", archive.c_str(), Members(members.size()).c_str(),
          static_cast<unsigned long long>(total));
   return 0;
 }
@@ -117,7 +119,7 @@ int List(const std::string& archive) {
   printf("%10s %10s  name\n", "offset", "size");
   for (const PakEntry& entry : directory.entries)
     printf("%10d %10d  %s\n", entry.offset, entry.size, entry.name.c_str());
-  printf("%u members, archive %d bytes\n", static_cast<unsigned>(directory.entries.size()), directory.file_size);
+  printf("%s, archive %d bytes\n", Members(directory.entries.size()).c_str(), directory.file_size);
   return 0;
 }
 
