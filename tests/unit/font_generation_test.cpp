@@ -1,6 +1,6 @@
 // Font generation from descriptions: bitmap glyph sources cut into glyphs, the choice of picture
 // by scale, kerning from glyph shapes, the glyph table of UTF-8 fonts from strings files, and
-// TrueType sources rasterised from Debian's fonts.
+// TrueType sources rasterised from Debian's fonts and from a bitmap-only file made here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "font/font_generation.h"
 #include "font_source_test_support.h"
 #include "font_test_support.h"
+#include "harness/bitmap_only_font.h"
 
 using namespace font_test;
 
@@ -447,6 +448,28 @@ TEST_F(TrueTypeGeneration, IdeographicFullStopGetsExtraAdvance) {
   ASSERT_EQ(stop.code, 0x3002u);
   ASSERT_NE(stop.bitmap.pixels, nullptr);
   EXPECT_EQ(stop.advance, stop.bitmap.width + 8);
+}
+
+// A file of bitmaps alone draws at the sizes it has bitmaps for and refuses any other size, rather
+// than making a font whose glyphs are all empty.
+TEST_F(TrueTypeGeneration, BitmapOnlyFileWorksOnlyAtItsBitmapSize) {
+  for (int px : {8, 22}) {
+    Generated g;
+    ASSERT_TRUE(g.sources.AddTrueTypeBytes("fonts/pixels.ttf", kalde_test::BitmapOnlyTrueType(8)));
+    g.sources.AddFile("fonts/test.xml", Description({{"settings", {"id=\"INPUT\" ttf=\"pixels.ttf\" size_px=\"" +
+                                                                       std::to_string(px) + "\""}}}));
+    if (px == 8) {
+      ASSERT_TRUE(g.Run()) << g.sources.Reports();
+      EXPECT_EQ(g['A'].bitmap.width, 6);
+      EXPECT_EQ(g['A'].bitmap.height, 7);
+      EXPECT_EQ(g['A'].bitmap.pixels[0], 0xFFFFFFFFu);  // a set bit is full coverage
+    } else {
+      EXPECT_FALSE(g.Run());
+      EXPECT_EQ(g.sources.Reported("has no outlines and no bitmaps of 22 pixels (its bitmap sizes: 8); set size_px"), 1)
+          << g.sources.Reports();
+      EXPECT_EQ(g.sources.Reported("FT_Load_Char"), 0);
+    }
+  }
 }
 
 TEST_F(TrueTypeGeneration, MissingTrueTypeFileFails) {

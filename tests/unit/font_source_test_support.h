@@ -72,7 +72,9 @@ class MemoryFontSources {
   // Copies a TrueType file of the build machine (seen through Wine's Z: drive) to the folder, so
   // the name opens and maps to a disk path there.
   bool AddTrueType(const std::string& name, const char* system_path) {
-    std::string bytes = kalde_test::ReadFileText(std::string("Z:") + system_path);
+    return AddTrueTypeBytes(name, kalde_test::ReadFileText(std::string("Z:") + system_path));
+  }
+  bool AddTrueTypeBytes(const std::string& name, const std::string& bytes) {
     if (bytes.empty()) return false;
     std::string file = name.substr(name.rfind('/') + 1);
     if (!folder_.WriteFile(file, bytes)) return false;

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "data/data_source.h"
@@ -16,6 +17,14 @@ namespace {
 
 // Characters of East Asian punctuation that look cramped without room after them.
 bool WidePunctuation(uint32_t code) { return code == 0x3002 || code == 0xFF0C; }
+
+// The pixel sizes of a face's bitmap strikes, as "7, 13", or "none".
+std::string BitmapSizes(FT_Face face) {
+  std::string sizes;
+  for (FT_Int i = 0; i < face->num_fixed_sizes; ++i)
+    sizes += (i ? ", " : "") + std::to_string((face->available_sizes[i].y_ppem + 32) >> 6);
+  return sizes.empty() ? "none" : sizes;
+}
 
 }  // namespace
 
@@ -66,6 +75,17 @@ bool KDI_CreateFontGlyphBitmapsFromTTF(const FontSources* sources, Font* font, c
   if (error)
     KDI_DataReport(messages, KD_LOG_WARNING, true, "KDI_CreateFontGlyphBitmapsFromTTF::FT_Set_Pixel_Sizes error %d\n",
                    error);
+  // A file without outlines draws only the sizes it holds bitmaps for: at any other size no
+  // character loads, and going on would save an empty font in the game's place.
+  if (error && !FT_IS_SCALABLE(face)) {
+    KDI_DataReport(messages, KD_LOG_WARNING, true,
+                   "KDI_CreateFontGlyphBitmapsFromTTF::'%s' has no outlines and no bitmaps of %d pixels (its bitmap "
+                   "sizes: %s); set size_px to one of them\n",
+                   path, px, BitmapSizes(face).c_str());
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return false;
+  }
   FT_Set_Transform(face, nullptr, nullptr);
   if (style && KDI_HasTagWord(style, "BOLD")) face->style_flags |= FT_STYLE_FLAG_BOLD;
   if (style && KDI_HasTagWord(style, "ITALIC")) face->style_flags |= FT_STYLE_FLAG_ITALIC;
