@@ -5,52 +5,42 @@
 //
 // NAME.xml is the description (its TrueType file, strings file or glyph pictures are found as
 // named or beside it). The font is written to OUTPUT.mft (default NAME.mft, which is what the
-// game loads as "NAME.mft"); its metrics and glyph count are printed. --preview draws a sample
-// line (the given text, or a default one) into a PNG image as the engine would lay it out.
-#include <algorithm>
+// game loads as "NAME.mft"; a description named NAME.mft.xml, as the engine itself looks for it,
+// writes NAME.mft too); its metrics and glyph count are printed. --preview draws a sample line
+// (the given text, or a default one) into a PNG image as the engine would lay it out.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "data/data_host.h"
+#include "disk_files.h"
 #include "font/font_file_format.h"
 #include "font/font_generation.h"
 #include "font/font_records.h"
-#include "font/text_codes.h"
-#include "font/text_layout.h"
 #include "image/image_loader.h"
 #include "image/image_memory.h"
+#include "preview.h"
 
 namespace {
 
-// Pixels are handled R, G, B, A throughout the tool, the order files are read and written in.
+// Source pictures are decoded R, G, B, A, the order the glyph images are saved in.
 constexpr int32_t kPixelOrder = 0;
-constexpr int32_t kMargin = 4;
-constexpr uint32_t kBackground = 0xFF302820u;  // dark grey, R G B A bytes in memory
 
 int Usage() {
   fprintf(stderr, "usage: kalde_font NAME.xml [OUTPUT.mft] [--preview IMAGE.png] [--text \"SAMPLE\"]\n");
   return 2;
 }
 
-bool ReadDisk(const char* path, std::vector<uint8_t>* data) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return false;
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) data->insert(data->end(), buffer, buffer + got);
-  bool ok = !ferror(file);
-  fclose(file);
-  return ok;
-}
-
-bool WriteDisk(const std::string& path, const void* data, size_t size) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool written = fwrite(data, 1, size, file) == size;
-  return fclose(file) == 0 && written;
+bool EndsWith(const std::string& text, const char* suffix) {
+  size_t length = strlen(suffix);
+  if (text.size() < length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (tolower(static_cast<unsigned char>(text[text.size() - length + i])) != suffix[i]) return false;
+  return true;
 }
 
 // Sources on the disk: every path is a plain file path.
@@ -66,47 +56,6 @@ bool LoadPicture(void*, Bitmap* bitmap, const char* path) {
   return ReadDisk(path, &data) && KDI_DecodeImageMemory(bitmap, path, data.data(), data.size(), kPixelOrder, false);
 }
 
-struct Canvas {
-  int32_t width, height, left, top;
-  std::vector<uint32_t> pixels;
-};
-
-void BlendGlyph(void* user, const Glyph* glyph, float x, float y) {
-  Canvas* canvas = static_cast<Canvas*>(user);
-  const Bitmap& image = glyph->bitmap;
-  for (int32_t gy = 0; gy < image.height; ++gy)
-    for (int32_t gx = 0; gx < image.width; ++gx) {
-      int32_t cx = canvas->left + int32_t(x) + gx, cy = canvas->top + int32_t(y) + gy;
-      if (cx < 0 || cy < 0 || cx >= canvas->width || cy >= canvas->height) continue;
-      const uint8_t* src = reinterpret_cast<const uint8_t*>(&image.pixels[size_t(gy) * image.width + gx]);
-      uint8_t* dst = reinterpret_cast<uint8_t*>(&canvas->pixels[size_t(cy) * canvas->width + cx]);
-      for (int c = 0; c < 3; ++c) dst[c] = uint8_t((src[c] * src[3] + dst[c] * (255 - src[3])) / 255);
-    }
-}
-
-bool Preview(const Font* font, const std::string& text, const std::string& path) {
-  std::vector<uint32_t> chars(text.size() + 1);
-  int32_t count = KDI_DecodeText(text.c_str(), int32_t(text.size()), font->utf8 != 0, chars.data(), int32_t(chars.size()));
-  TextServices services{};
-  TextLine line{};
-  if (KDI_BreakTextLines(font, chars.data(), count, 1e9f, services, &line, 1) < 1) line = TextLine{0, count, 0};
-  Canvas canvas{std::max(line.width, 1) + 2 * kMargin, std::max(font->line_height, font->height) + 2 * kMargin,
-                kMargin, kMargin, {}};
-  canvas.pixels.assign(size_t(canvas.width) * canvas.height, kBackground);
-  TextWalkSink sink{};
-  sink.user = &canvas;
-  sink.glyph = &BlendGlyph;
-  KDI_WalkTextLines(font, chars.data(), &line, 1, 0, float(font->line_height), services, sink);
-  Bitmap bitmap{};
-  bitmap.pixels = canvas.pixels.data();
-  bitmap.width = canvas.width;
-  bitmap.height = canvas.height;
-  ByteBuffer png{};
-  bool ok = KDI_EncodeImageMemory(&bitmap, KD_IMAGE_PNG, 0, kPixelOrder, &png) && WriteDisk(path, png.data, png.size);
-  KDI_ByteBufferFree(&png);
-  return ok;
-}
-
 int32_t CountImages(const Font* font) {
   int32_t images = 0;
   for (int32_t i = 0; i < font->glyph_count; ++i) images += font->glyphs[i].bitmap.pixels != nullptr;
@@ -118,26 +67,36 @@ int32_t CountImages(const Font* font) {
 int main(int argc, char** argv) {
   std::string description, output, preview, text;
   bool text_given = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if ((arg == "--preview" || arg == "--text") && i + 1 < argc) {
-      (arg == "--preview" ? preview : text) = argv[++i];
-      text_given = text_given || arg == "--text";
-    } else if (!arg.empty() && arg[0] == '-') {
+  const std::vector<std::string> words = ToolArguments(argc, argv);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if ((word == "--preview" || word == "--text") && i + 1 < words.size()) {
+      (word == "--preview" ? preview : text) = words[++i];
+      text_given = text_given || word == "--text";
+    } else if (!word.empty() && word[0] == '-') {
       return Usage();
     } else if (description.empty()) {
-      description = arg;
+      description = word;
     } else if (output.empty()) {
-      output = arg;
+      output = word;
     } else {
       return Usage();
     }
   }
-  const std::string suffix = ".xml";
-  if (description.size() <= suffix.size() || description.compare(description.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return Usage();
-  std::string name = description.substr(0, description.size() - suffix.size());
-  if (output.empty()) output = name + ".mft";
+  if (description.size() <= 4 || !EndsWith(description, ".xml")) return Usage();
+  // The engine looks for "NAME.xml" when a game asks for the font NAME and writes the font file it
+  // makes as NAME, so a description named after a font file ("title.mft.xml") makes that file.
+  std::string name = description.substr(0, description.size() - 4);
+  if (output.empty()) output = EndsWith(name, ".mft") ? name : name + ".mft";
+  for (std::string* path : {&description, &name, &output, &preview}) {
+    std::string openable;
+    if (!OpenablePath(*path, &openable)) {
+      fprintf(stderr, "kalde_font: '%s' cannot be opened under this system's code page; use a plain name\n",
+              path->c_str());
+      return 1;
+    }
+    *path = openable;
+  }
 
   DatamanRegistry registry;
   KDI_DatamanInitRegistry(&registry, KDI_HostDataSource());
@@ -165,7 +124,7 @@ int main(int argc, char** argv) {
     KDI_ByteBufferFree(&bytes);
     if (status == 0 && !preview.empty()) {
       if (!text_given) text = font.utf8 ? "The quick brown fox: 0123456789" : "The quick brown fox jumps over AV Wa 0123456789";
-      if (Preview(&font, text, preview)) {
+      if (WritePreview(&font, text, preview)) {
         printf("%s: preview of \"%s\"\n", preview.c_str(), text.c_str());
       } else {
         fprintf(stderr, "kalde_font: cannot write the preview '%s'\n", preview.c_str());
