@@ -181,6 +181,8 @@ if(KALDE_BENCH_SOURCES)
   # Benchmarks print figures; they are built with the tests but not run by CTest.
   add_executable(kalde_bench ${KALDE_BENCH_SOURCES})
   target_link_libraries(kalde_bench PRIVATE kalde_hostlib)
+  # The heap meter counts every block of the program through these (tests/bench/heap_meter.cpp).
+  target_link_options(kalde_bench PRIVATE -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=free)
 endif()
 
 # Font generation from a TrueType file against FreeType directly, and the kerning scan; on demand.

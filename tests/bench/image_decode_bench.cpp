@@ -1,6 +1,8 @@
 // Decode throughput of PNG and JPEG through the ImageLoader (file system, format choice, decoder)
-// against reading the same files with fopen and calling libpng and libjpeg-turbo directly.
-// Prints the figures; the loader should reach 0.95 of the direct speed or better.
+// against reading the same files with fopen and calling libpng and libjpeg-turbo directly, and the
+// heap each decode holds at its peak against the direct decode's. Prints the figures; the loader
+// should reach 0.95 of the direct speed or better and need no more memory (ratio 1.0) for 32-bit
+// pixels, whatever the channels of the file.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <png.h>
 
 #include "data/mutexes.h"
+#include "heap_meter.h"
 #include "data/threads.h"
 #include "fs/paths.h"
 #include "image/image_loader.h"
@@ -67,6 +70,7 @@ bool DirectPngBytes(const uint8_t* data, size_t size) {
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // 32-bit pixels from a file without alpha too
   png_read_update_info(png, info);
   uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   pixels.resize(size_t(width) * height * 4);
@@ -160,6 +164,47 @@ std::vector<uint32_t> MakePicture(int size) {
   return pixels;
 }
 
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+void FlushNothing(png_structp) {}
+
+// The picture as a PNG of three channels, as art without transparency is usually saved; the
+// engine's writer always stores four.
+std::vector<uint8_t> RgbPng(const std::vector<uint32_t>& picture, int size) {
+  std::vector<uint8_t> file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> row(size_t(size) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &file, AppendPng, FlushNothing);
+  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      uint32_t p = picture[size_t(y) * size + x];
+      row[size_t(x) * 3] = uint8_t(p >> 16), row[size_t(x) * 3 + 1] = uint8_t(p >> 8), row[size_t(x) * 3 + 2] = uint8_t(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+// Bytes of heap the decode holds at its highest, its result included.
+template <typename Decode>
+size_t PeakHeap(Decode decode) {
+  heap_meter::ResetPeak();
+  decode();
+  return heap_meter::Peak();
+}
+
 }  // namespace
 
 int main() {
@@ -174,9 +219,11 @@ int main() {
 
   const int size = 1024;
   std::vector<uint32_t> picture = MakePicture(size);
-  ByteBuffer png = {}, jpg = {};
+  ByteBuffer png = {}, jpg = {}, rgb_png = {};
+  std::vector<uint8_t> rgb = RgbPng(picture, size);
+  KDI_ByteBufferAppend(&rgb_png, rgb.data(), rgb.size());
   if (!KDI_EncodePng(picture.data(), size, size, 1, &png) ||
-      !KDI_EncodeJpeg(picture.data(), size, size, 1, 90, &jpg)) {
+      !KDI_EncodeJpeg(picture.data(), size, size, 1, 90, &jpg) || rgb.empty()) {
     printf("could not make the test pictures\n");
     return 1;
   }
@@ -185,13 +232,14 @@ int main() {
     ByteBuffer* bytes;
     bool (*direct)(const std::string&);
     int count;
-  } cases[] = {{"bench.png", &png, DirectPng, 40}, {"bench.jpg", &jpg, DirectJpeg, 120}};
+  } cases[] = {{"bench.png", &png, DirectPng, 40}, {"bench_rgb.png", &rgb_png, DirectPng, 40},
+               {"bench.jpg", &jpg, DirectJpeg, 120}};
   // Whole loads (file read and decode), and the decoders alone on bytes already in memory; the four
   // take turns round by round, so that a busy moment of the machine falls on all of them.
   const int rounds = 3;
   const double megapixels = double(size) * size / 1e6;
   printf("megapixels per second, best of %d rounds, of the decoding thread's CPU time and of wall time\n", rounds);
-  printf("%-10s %9s  %-37s  %-37s\n", "", "", "whole load: direct, loader, ratio", "from memory: library, ours, ratio");
+  printf("%-14s %9s  %-37s  %-37s\n", "", "", "whole load: direct, loader, ratio", "from memory: library, ours, ratio");
   for (const auto& c : cases) {
     std::string disk = folder + "\\" + c.name;
     FILE* file = fopen(disk.c_str(), "wb");
@@ -222,7 +270,7 @@ int main() {
       continue;
     }
     auto figures = [&](const char* what, double Best::*field) {
-      printf("%-10s %9zu  %8.1f %8.1f %7.3f %10s  %8.1f %8.1f %7.3f   (%s)\n", c.name, c.bytes->size,
+      printf("%-14s %9zu  %8.1f %8.1f %7.3f %10s  %8.1f %8.1f %7.3f   (%s)\n", c.name, c.bytes->size,
              megapixels / (direct.*field), megapixels / (loader.*field), (direct.*field) / (loader.*field), "",
              megapixels / (lib_memory.*field), megapixels / (ours_memory.*field),
              (lib_memory.*field) / (ours_memory.*field), what);
@@ -231,8 +279,26 @@ int main() {
     figures("wall", &Best::wall);
     DeleteFileA(disk.c_str());
   }
+
+  printf("\nheap held at the peak of one decode from memory, in bytes (the 32-bit result is %zu)\n",
+         size_t(size) * size * 4);
+  printf("%-14s %12s %12s %7s\n", "", "library", "ours", "ratio");
+  for (const auto& c : cases) {
+    const bool is_png = c.direct == DirectPng;
+    size_t library = PeakHeap([&] {
+      return is_png ? DirectPngBytes(c.bytes->data, c.bytes->size) : DirectJpegBytes(c.bytes->data, c.bytes->size);
+    });
+    size_t ours = PeakHeap([&] {
+      Bitmap bitmap = {};
+      bool decoded = KDI_DecodeImageMemory(&bitmap, c.name, c.bytes->data, c.bytes->size, 1, false);
+      KDI_FreePixels(bitmap.pixels);
+      return decoded;
+    });
+    printf("%-14s %12zu %12zu %7.3f\n", c.name, library, ours, double(ours) / double(library));
+  }
   RemoveDirectoryA(folder.c_str());
   KDI_ByteBufferFree(&png);
   KDI_ByteBufferFree(&jpg);
+  KDI_ByteBufferFree(&rgb_png);
   return 0;
 }

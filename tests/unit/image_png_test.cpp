@@ -1,9 +1,11 @@
 // PNG decoding against the PngSuite and libpng's own test pictures, the PNG writer, and damaged
 // or hostile PNG data.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
+#include <csetjmp>
 
 #include "image/image_loader.h"
 #include "image/png_codec.h"
@@ -64,6 +66,61 @@ uint32_t Fnv1a(const uint8_t* data, size_t size) {
   uint32_t h = 2166136261u;
   for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
   return h;
+}
+
+// The plain way to reach 32-bit pixels: libpng decodes the samples (1 to 4 channels) into a block
+// of their own, which is then widened: opaque colour gets alpha 255, grey and alpha become
+// (g, g, g, a), grey alone white with the grey as coverage. The decoder must give the same pixels
+// without the second block.
+struct ReferenceReader {
+  const Bytes* file;
+  size_t position;
+};
+
+void ReferenceRead(png_structp png, png_bytep out, png_size_t length) {
+  ReferenceReader* reader = static_cast<ReferenceReader*>(png_get_io_ptr(png));
+  if (length > reader->file->size() - reader->position) png_error(png, "short");
+  memcpy(out, reader->file->data() + reader->position, length);
+  reader->position += length;
+}
+
+bool ReferenceDecode(const Bytes& file, int order, Bytes* pixels) {
+  ReferenceReader reader{&file, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Bytes samples;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &reader, ReferenceRead);
+  png_read_info(png, info);
+  double file_gamma = 1.0 / 2.2;
+  if (!png_get_gAMA(png, info, &file_gamma)) file_gamma = 1.0 / 2.2;
+  png_set_gamma(png, 2.2, file_gamma);
+  int color_type = png_get_color_type(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  if (order == 1 && (color_type & PNG_COLOR_MASK_COLOR)) png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  size_t row_bytes = png_get_rowbytes(png, info);
+  int channels = png_get_channels(png, info);
+  samples.resize(row_bytes * height);
+  for (uint32_t y = 0; y < height; ++y) rows.push_back(samples.data() + y * row_bytes);
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  pixels->resize(size_t(width) * height * 4);
+  for (size_t i = 0; i < size_t(width) * height; ++i) {
+    const uint8_t* in = &samples[i * channels];
+    uint8_t* out = &(*pixels)[i * 4];
+    if (channels >= 3) out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = channels == 4 ? in[3] : 255;
+    if (channels == 2) out[0] = out[1] = out[2] = in[0], out[3] = in[1];
+    if (channels == 1) out[0] = out[1] = out[2] = 255, out[3] = in[0];
+  }
+  return true;
 }
 
 }  // namespace
@@ -187,6 +244,31 @@ TEST(ImagePng, GammaFollowsTheFileGamma) {
     worst = std::max(worst, std::abs(pb[i] - want));
   }
   EXPECT_LE(worst, 1);
+}
+
+// Every picture of the PngSuite (all colour types, depths, transparency kinds, interlaced or not)
+// decodes to the same pixels as the plain two-block decode, in both pixel orders.
+TEST(ImagePng, PixelsMatchTheTwoBlockDecodeForEveryKindOfPicture) {
+  const char* const kinds[] = {"basn0g01", "basn0g02", "basn0g04", "basn0g08", "basn0g16", "basn2c08", "basn2c16",
+                               "basn3p01", "basn3p02", "basn3p04", "basn3p08", "basn4a08", "basn4a16", "basn6a08",
+                               "basn6a16", "ftbbn0g01", "ftbbn0g02", "ftbbn0g04", "ftbbn2c16", "ftbbn3p08",
+                               "ftbgn2c16", "ftbgn3p08", "ftbrn2c08", "ftbwn0g16", "ftbwn3p08", "ftbyn3p08",
+                               "ftp0n0g08", "ftp0n2c08", "ftp0n3p08", "ftp1n3p08", "ibasn0g08", "ibasn0g16",
+                               "ibasn2c08", "ibasn2c16", "ibasn3p08", "ibasn4a08", "ibasn4a16", "ibasn6a08",
+                               "ibasn6a16", "iftbbn2c16", "iftbbn3p08", "iftbgn2c16", "iftbgn3p08", "iftbrn2c08",
+                               "iftbwn0g16", "iftbwn3p08", "iftbyn3p08", "iftp0n0g08", "iftp0n2c08", "iftp0n3p08",
+                               "iftp1n3p08"};
+  for (const char* kind : kinds) {
+    Bytes file = LoadSample(PngSuitePath(std::string(kind) + ".png"));
+    for (int order = 0; order <= 1; ++order) {
+      Bytes expected;
+      ASSERT_TRUE(ReferenceDecode(file, order, &expected)) << kind;
+      OwnedBitmap bitmap;
+      ASSERT_TRUE(KDI_DecodePng(bitmap.get(), file.data(), file.size(), order)) << kind;
+      ASSERT_EQ(size_t(bitmap->width) * bitmap->height * 4, expected.size()) << kind;
+      EXPECT_EQ(memcmp(bitmap->pixels, expected.data(), expected.size()), 0) << kind << " order " << order;
+    }
+  }
 }
 
 TEST(ImagePng, WriterRoundTripsInBothPixelOrders) {

@@ -24,7 +24,6 @@ struct PngReadContext {
   png_infop info;
   png_infop end_info;
   uint32_t* pixels;
-  uint8_t* samples;  // decoded rows of fewer than four channels
   png_bytep* rows;
 };
 
@@ -67,23 +66,21 @@ bool ChunkLengthsFitTheData(const uint8_t* data, size_t size) {
 void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Expands rows of 1, 2 or 3 channels into 32-bit pixels.
-void ExpandSamples(const uint8_t* samples, size_t row_bytes, int channels, uint32_t width,
-                   uint32_t height, uint8_t* pixels) {
+// Grey rows are decoded into the tail of their own 32-bit row and widened from the front: pixel x
+// is written to bytes 4x..4x+3, which lie before the samples not yet read (at (4 - channels) x
+// width + channels x (x + 1) and on), so no second block is needed.
+void WidenGreyRowsInPlace(uint8_t* pixels, int channels, uint32_t width, uint32_t height) {
+  const size_t stride = size_t(width) * 4;
   for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* in = samples + size_t(y) * row_bytes;
-    uint8_t* out = pixels + size_t(y) * width * 4;
+    uint8_t* out = pixels + y * stride;
+    const uint8_t* in = out + stride - size_t(width) * channels;
     for (uint32_t x = 0; x < width; ++x, out += 4, in += channels) {
-      switch (channels) {
-        case 3:
-          out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
-          break;
-        case 2:
-          out[0] = out[1] = out[2] = in[0], out[3] = in[1];
-          break;
-        default:  // grey alone: a white picture whose coverage is the grey value
-          out[0] = out[1] = out[2] = 255, out[3] = in[0];
-          break;
+      if (channels == 2) {
+        uint8_t grey = in[0], alpha = in[1];
+        out[0] = out[1] = out[2] = grey, out[3] = alpha;
+      } else {  // grey alone: a white picture whose coverage is the grey value
+        uint8_t grey = in[0];
+        out[0] = out[1] = out[2] = 255, out[3] = grey;
       }
     }
   }
@@ -106,32 +103,34 @@ DecodeResult RunDecode(PngReadContext* c, Bitmap* bitmap, int32_t pixel_order, b
 
   int color_type = png_get_color_type(c->png, c->info);
   int bit_depth = png_get_bit_depth(c->png, c->info);
+  const bool transparency = png_get_valid(c->png, c->info, PNG_INFO_tRNS) != 0;
+  const bool opaque_colour = (color_type & PNG_COLOR_MASK_COLOR) && !(color_type & PNG_COLOR_MASK_ALPHA) && !transparency;
   png_set_expand(c->png);
   png_set_strip_16(c->png);
   if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(c->png);
   if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(c->png);
   if (pixel_order == 1 && (color_type & PNG_COLOR_MASK_COLOR)) png_set_bgr(c->png);
-  if (png_get_valid(c->png, c->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(c->png);
+  if (transparency) png_set_tRNS_to_alpha(c->png);
+  // Opaque colour gets its alpha byte from the decoder, straight into the 32-bit block.
+  if (opaque_colour) png_set_filler(c->png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(c->png);
   png_read_update_info(c->png, c->info);
 
   size_t row_bytes = png_get_rowbytes(c->png, c->info);
   int channels = int(row_bytes / width);
-  if (channels < 1 || channels > 4) png_error(c->png, "unexpected channel count");
+  if (channels < 1 || channels == 3 || channels > 4 || row_bytes != size_t(width) * channels)
+    png_error(c->png, "unexpected channel count");
 
   c->pixels = KDI_AllocatePixels(width, height);
   c->rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * height));
-  if (channels != 4) c->samples = static_cast<uint8_t*>(malloc(row_bytes * height));
-  if (!c->pixels || !c->rows || (channels != 4 && !c->samples)) png_error(c->png, "out of memory");
-  uint8_t* target = channels == 4 ? reinterpret_cast<uint8_t*>(c->pixels) : c->samples;
-  size_t stride = channels == 4 ? size_t(width) * 4 : row_bytes;
-  for (png_uint_32 y = 0; y < height; ++y) c->rows[y] = target + y * stride;
+  if (!c->pixels || !c->rows) png_error(c->png, "out of memory");
+  const size_t stride = size_t(width) * 4;
+  uint8_t* block = reinterpret_cast<uint8_t*>(c->pixels);
+  for (png_uint_32 y = 0; y < height; ++y) c->rows[y] = block + y * stride + (stride - row_bytes);
   png_read_image(c->png, c->rows);
 
-  if (channels != 4)
-    ExpandSamples(c->samples, row_bytes, channels, width, height,
-                  reinterpret_cast<uint8_t*>(c->pixels));
-  if (channels == 3)
+  if (channels != 4) WidenGreyRowsInPlace(block, channels, width, height);
+  if (opaque_colour)
     bitmap->flags &= ~KD_BITMAP_HAS_ALPHA;
   else
     bitmap->flags |= KD_BITMAP_HAS_ALPHA;
@@ -172,7 +171,6 @@ bool DecodeOrMeasure(Bitmap* bitmap, const uint8_t* data, size_t size, int32_t p
   DecodeResult result = RunDecode(&context, bitmap, pixel_order, size_only);
   png_destroy_read_struct(&context.png, &context.info, &context.end_info);
   free(context.rows);
-  free(context.samples);
   if (result != kDecoded) {
     // Nothing half-decoded may count as loaded.
     KDI_FreePixels(context.pixels);
