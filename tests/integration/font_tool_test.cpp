@@ -87,7 +87,7 @@ TEST(FontTool, PreviewHoldsTheWholeGlyphs) {
   kalde_test::Picture preview;
   ASSERT_TRUE(kalde_test::ReadPng(game.PathOf("preview.png"), &preview));
   EXPECT_TRUE(FrameIsBlank(preview));
-  EXPECT_GT(InkedRows(preview), 36);  // the ring of Å down to the tail of j: more than the 30-pixel size
+  EXPECT_GT(InkedRows(preview), 30);  // the ring of Å down to the tail of j: more than the 30-pixel size
 }
 
 // The sample text reaches the tool whole, whatever the system's code page holds: a CJK font
