@@ -81,6 +81,7 @@ file(GLOB KALDE_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.
 if(KALDE_UNIT_SOURCES)
   add_executable(kalde_unit_tests ${KALDE_UNIT_SOURCES})
   target_link_libraries(kalde_unit_tests PRIVATE kalde_hostlib inp_pad_lib kalde_test_harness gtest_main)
+  target_compile_definitions(kalde_unit_tests PRIVATE KALDE_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
   kalde_add_wine_test(unit kalde_unit_tests)
 endif()
 

@@ -72,11 +72,16 @@ inline Bytes ReadBytes(const std::string& path) {
 }
 
 // A folder of the third-party sources unpacked beside the dependencies (build/deps/src/...),
-// reached from this file's place in the tree; "Z:" maps the Linux path under Wine.
+// reached from the tree's root as the build names it (this file's own name is relative when a
+// compiler cache rewrites paths); "Z:" maps the Linux path under Wine.
 inline std::string DepsSourcePath(const std::string& relative) {
+#ifdef KALDE_SOURCE_ROOT
+  std::string root = KALDE_SOURCE_ROOT;
+#else
   std::string file = __FILE__;
   size_t at = file.rfind("/tests/unit/");
   std::string root = at == std::string::npos ? "." : file.substr(0, at);
+#endif
 #ifdef _WIN32
   std::string prefix = !root.empty() && root[0] == '/' ? "Z:" : "";
 #else
