@@ -17,7 +17,9 @@ kalde_need() { # program package
   command -v "$1" >/dev/null 2>&1 || kalde_fail "$1 is missing: install it with 'sudo apt install $2'"
 }
 
-# Creates the prefix once (a few seconds the first time).
+# Creates the prefix once (a few seconds the first time). In a prefix made here a game that crashes
+# prints Wine's backtrace to the terminal and ends, instead of opening a crash dialog that nobody
+# sees in a private Xvfb (an unattended run would wait for ever).
 kalde_wine_prefix() {
   command -v "$KALDE_WINE" >/dev/null 2>&1 || [ -x "$KALDE_WINE" ] ||
     kalde_fail "Wine is missing: install it with 'sudo apt install wine wine64' (and wine32 for win32 games)"
@@ -25,6 +27,7 @@ kalde_wine_prefix() {
   echo "kalde: making the Wine prefix $WINEPREFIX" >&2
   mkdir -p "$(dirname "$WINEPREFIX")"
   DISPLAY='' "$KALDE_WINE" wineboot -i >/dev/null 2>&1
+  DISPLAY='' "$KALDE_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   wineserver -w 2>/dev/null || true
 }
 
