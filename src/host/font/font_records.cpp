@@ -33,9 +33,7 @@ void KDI_FreeGlyphTable(Glyph* glyphs, int32_t count) {
   free(glyphs);
 }
 
-int8_t* KDI_SharedKerningRow(Glyph* glyphs, int32_t count) {
-  return glyphs ? reinterpret_cast<int8_t*>(glyphs + Records(count)) : nullptr;
-}
+int8_t* KDI_SharedKerningRow(Glyph* glyphs, int32_t count) { return const_cast<int8_t*>(SharedRow(glyphs, count)); }
 
 bool KDI_OwnsKerningRow(const Font* font, const Glyph* glyph) {
   return glyph->kern && glyph->kern != SharedRow(font->glyphs, font->glyph_count);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/config.h"
 #include "data/dataman.h"
@@ -254,8 +255,11 @@ bool KDI_ResolveAndLoad(Bitmap* bitmap) {
     return loaded;
   }
   // Said here: the failed upload that follows would otherwise be the only line, naming the wrong cause.
-  KD_PrintEx(KD_LOG_WARNING, "Bitmap '%s' not found: tried %s.png, %s.jpg, %s.bms and %s.tga.\n", name, name, name,
-             name, name);
+  std::string tried;
+  const size_t last = sizeof kNameExtensions / sizeof kNameExtensions[0] - 1;
+  for (size_t i = 0; i <= last; ++i)
+    tried += std::string(i == 0 ? "" : i == last ? " and " : ", ") + name + "." + kNameExtensions[i];
+  KD_PrintEx(KD_LOG_WARNING, "Bitmap '%s' not found: tried %s.\n", name, tried.c_str());
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "inp_pad/pad_mapping.h"
 #include "kalde/gamepad.h"
 
 namespace inp_pad {
@@ -42,10 +43,6 @@ bool ReadList(const char* text, double* values, int count) {
     if (!ReadNumber(&text, &values[i])) return false;
   }
   return *text == '\0';
-}
-
-float Clamp(double value, double low, double high) {
-  return static_cast<float>(value < low ? low : value > high ? high : value);
 }
 
 bool ReadPad(double value, int* pad) {

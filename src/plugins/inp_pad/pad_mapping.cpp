@@ -17,11 +17,11 @@ constexpr uint16_t kButtonBits[KD_PAD_BUTTON_COUNT] = {
 
 constexpr double kFullTilt = 32767.0;
 
+}  // namespace
+
 float Clamp(double value, double low, double high) {
   return static_cast<float>(value < low ? low : value > high ? high : value);
 }
-
-}  // namespace
 
 void StickValue(int x, int y, int dead_zone, float* out_x, float* out_y) {
   double dx = x, dy = y;

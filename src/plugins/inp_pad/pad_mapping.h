@@ -41,4 +41,7 @@ float TriggerValue(int trigger);
 
 PadValues MapPad(const RawPad& raw);
 
+// value kept inside [low, high], as a float.
+float Clamp(double value, double low, double high);
+
 }  // namespace inp_pad

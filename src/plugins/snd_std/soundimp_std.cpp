@@ -47,8 +47,7 @@ bool SoundImpStd::Init(EngineCore* core, ProgramParameters*) {
   streamer_.reset(new MusicStreamer([this, name](const MusicStream& stream) {
     Log(KD_LOG_WARNING, "%s: music '%s' stopped: %s.\n", name, stream.name().c_str(), stream.error().c_str());
   }));
-  Mixer* mixer = mixer_.get();
-  if (!output_->Start([mixer](float* out, int frames) { mixer->Render(out, frames); }, &error)) {
+  if (!StartMixing(output_.get(), &error)) {
     Log(KD_LOG_WARNING, "%s: audio output does not start: %s.\n", GetName(), error.c_str());
     Shutdown();
     return false;
@@ -69,6 +68,11 @@ void SoundImpStd::Shutdown() {
   reopening_ = false;
 }
 
+bool SoundImpStd::StartMixing(AudioOutput* output, std::string* error) {
+  Mixer* mixer = mixer_.get();
+  return output->Start([mixer](float* out, int frames) { mixer->Render(out, frames); }, error);
+}
+
 bool SoundImpStd::Reopen() {
   if (output_) output_->Close();
   output_.reset();
@@ -76,8 +80,7 @@ bool SoundImpStd::Reopen() {
   std::string error;
   if (!output || !output->Open(&error)) return false;
   mixer_->SetOutputRate(output->sample_rate());
-  Mixer* mixer = mixer_.get();
-  if (!output->Start([mixer](float* out, int frames) { mixer->Render(out, frames); }, &error)) {
+  if (!StartMixing(output.get(), &error)) {
     output->Close();
     return false;
   }

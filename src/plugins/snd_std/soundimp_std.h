@@ -102,6 +102,8 @@ class SoundImpStd final : public SoundImp {
   // The sound's data when this plug-in loaded it; the reference keeps it alive through a release
   // from another thread.
   std::shared_ptr<LoadedSound> LoadedOf(const Sound* sound);
+  // Starts `output` rendering from the mixer.
+  bool StartMixing(AudioOutput* output, std::string* error);
   // Plays the mixer through the default device, opened anew; false while there is none.
   bool Reopen();
   // Forgets what this plug-in put into the sound's imp_data.
