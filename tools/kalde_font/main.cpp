@@ -8,7 +8,6 @@
 // game loads as "NAME.mft"; a description named NAME.mft.xml, as the engine itself looks for it,
 // writes NAME.mft too); its metrics and glyph count are printed. --preview draws a sample line
 // (the given text, or a default one) into a PNG image as the engine would lay it out.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "arguments.h"
 #include "data/data_host.h"
+#include "data/name_ends.h"
 #include "disk_files.h"
 #include "font/font_file_format.h"
 #include "font/font_generation.h"
@@ -33,14 +33,6 @@ constexpr int32_t kPixelOrder = 0;
 int Usage() {
   fprintf(stderr, "usage: kalde_font NAME.xml [OUTPUT.mft] [--preview IMAGE.png] [--text \"SAMPLE\"]\n");
   return 2;
-}
-
-bool EndsWith(const std::string& text, const char* suffix) {
-  size_t length = strlen(suffix);
-  if (text.size() < length) return false;
-  for (size_t i = 0; i < length; ++i)
-    if (tolower(static_cast<unsigned char>(text[text.size() - length + i])) != suffix[i]) return false;
-  return true;
 }
 
 // Sources on the disk: every path is a plain file path.
@@ -83,11 +75,11 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (description.size() <= 4 || !EndsWith(description, ".xml")) return Usage();
+  if (description.size() <= 4 || !KDI_EndsWithIgnoringCase(description.c_str(), ".xml")) return Usage();
   // The engine looks for "NAME.xml" when a game asks for the font NAME and writes the font file it
   // makes as NAME, so a description named after a font file ("title.mft.xml") makes that file.
   std::string name = description.substr(0, description.size() - 4);
-  if (output.empty()) output = EndsWith(name, ".mft") ? name : name + ".mft";
+  if (output.empty()) output = KDI_EndsWithIgnoringCase(name.c_str(), ".mft") ? name : name + ".mft";
   for (std::string* path : {&description, &name, &output, &preview}) {
     std::string openable;
     if (!OpenablePath(*path, &openable)) {

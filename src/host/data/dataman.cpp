@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/name_ends.h"
 #include "data/xml_reader.h"
 #include "kalde/log_level.h"
 
@@ -20,12 +21,6 @@ bool EqualsIgnoringCase(const char* a, const char* b) {
     if (LowerAscii(*a) != LowerAscii(*b)) return false;
   }
   return *a == *b;
-}
-
-bool EndsWithIgnoringCase(const char* text, const char* suffix) {
-  size_t length = strlen(text);
-  size_t suffixLength = strlen(suffix);
-  return length >= suffixLength && EqualsIgnoringCase(text + length - suffixLength, suffix);
 }
 
 bool NameIs(const XmlElement* element, const char* name) { return element->name && strcmp(element->name, name) == 0; }
@@ -140,7 +135,7 @@ bool KDI_DatamanLoadDatabase(DatamanDatabase* database, const char* fileName, co
     database->fileName = CopyText(fileName);
   }
   if (strlen(fileName) < 4) return false;
-  if (!EndsWithIgnoringCase(fileName, ".xml")) {
+  if (!KDI_EndsWithIgnoringCase(fileName, ".xml")) {
     KDI_DataReport(source, KD_LOG_WARNING, true, "Unknown database file type '%s'.\nSupported formats are: .xml",
                    fileName);
     return false;

@@ -4,12 +4,12 @@
 // "--screenshot=NAME" switch, which tools use to picture any game.
 #include "data/extension_screenshot.h"
 
-#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "core/boot.h"
 #include "core/engine.h"
+#include "data/name_ends.h"
 #include "fs/directories.h"
 #include "fs/paths.h"
 #include "kalde/log_level.h"
@@ -21,14 +21,6 @@ constexpr char kSwitch[] = "--screenshot=";
 constexpr char kFramesSwitch[] = "--screenshot-frame=";
 // About two seconds at 60 frames per second: the game has loaded and moved by then.
 constexpr int32_t kDefaultScreenshotFrame = 120;
-
-bool EndsWithPng(const char* name) {
-  size_t length = strlen(name);
-  if (length < 4) return false;
-  const char* extension = name + length - 4;
-  return extension[0] == '.' && tolower(extension[1]) == 'p' && tolower(extension[2]) == 'n' &&
-         tolower(extension[3]) == 'g';
-}
 
 // The text after "name=" up to the next blank (or inside quotes), into out; false when absent.
 bool SwitchValue(const char* command_line, const char* name, char* out, size_t size) {
@@ -62,7 +54,7 @@ bool KDI_ScreenshotNameAllowed(const char* name) {
   const char* rest = strstr(name, "://") + 3;
   // ".." anywhere, a drive or another target inside, or a rooted rest could leave the target.
   return *rest && *rest != '/' && *rest != '\\' && !strchr(rest, ':') && KDI_IsValidEngineName(name) &&
-         EndsWithPng(rest);
+         KDI_EndsWithIgnoringCase(rest, ".png");
 }
 
 const char* KDI_ScreenshotCall(const char* argument) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/name_ends.h"
 #include "kalde/log_level.h"
 
 namespace {
@@ -183,12 +184,6 @@ void UnescapeInPlace(char* value) {
   *out = 0;
 }
 
-bool EndsWith(const char* text, const char* suffix) {
-  size_t length = strlen(text);
-  size_t suffixLength = strlen(suffix);
-  return length >= suffixLength && strcmp(text + length - suffixLength, suffix) == 0;
-}
-
 // Parses the name="value" pairs after the tag name. Every scan stops at the end of the token,
 // which matters for a tag that was cut and lost its ">". False for a pair without "=".
 bool ReadAttributes(KD_XMLReader* reader, XmlElement* element, char* cursor) {
@@ -205,7 +200,7 @@ bool ReadAttributes(KD_XMLReader* reader, XmlElement* element, char* cursor) {
         KDI_DataReport(reader->source, KD_LOG_WARNING, true, "Too many blocks (%d limit) in object '%s' in xml '%s'.\n",
                        KD_XML_MAX_ATTRIBUTES, element->name, FileNameOf(reader));
       }
-      if (EndsWith(cursor, "/>")) element->closing = true;
+      if (KDI_EndsWith(cursor, "/>")) element->closing = true;
       break;
     }
     char* equals = strchr(cursor, '=');

@@ -1,11 +1,11 @@
 #include "image/image_loader.h"
 
-#include <strings.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include "data/name_ends.h"
 #include "image/image_file_access.h"
 #include "image/jpeg_codec.h"
 #include "image/png_codec.h"
@@ -73,13 +73,6 @@ class PortableImageLoader final : public ImageLoader {
   }
 };
 
-bool EndsWith(const char* text, const char* ending, bool ignore_case) {
-  size_t length = strlen(text), ending_length = strlen(ending);
-  if (length < ending_length) return false;
-  const char* tail = text + length - ending_length;
-  return ignore_case ? strcasecmp(tail, ending) == 0 : strcmp(tail, ending) == 0;
-}
-
 }  // namespace
 
 bool KDI_InitImageLoader() {
@@ -98,17 +91,17 @@ int32_t KDI_GetImagePixelOrder() { return g_pixel_order.load(); }
 
 ImageFormat KDI_ImageFormatForReading(const char* name) {
   if (!name) return KD_IMAGE_UNSUPPORTED;
-  if (EndsWith(name, ".tga", true)) return KD_IMAGE_TGA;
-  if (EndsWith(name, ".png", true)) return KD_IMAGE_PNG;
-  if (EndsWith(name, ".jpg", true)) return KD_IMAGE_JPEG;
+  if (KDI_EndsWithIgnoringCase(name, ".tga")) return KD_IMAGE_TGA;
+  if (KDI_EndsWithIgnoringCase(name, ".png")) return KD_IMAGE_PNG;
+  if (KDI_EndsWithIgnoringCase(name, ".jpg")) return KD_IMAGE_JPEG;
   return KD_IMAGE_UNSUPPORTED;
 }
 
 ImageFormat KDI_ImageFormatForWriting(const char* path) {
   if (!path || strlen(path) < 4) return KD_IMAGE_UNSUPPORTED;
-  if (EndsWith(path, "png", false)) return KD_IMAGE_PNG;
-  if (EndsWith(path, "jpg", false)) return KD_IMAGE_JPEG;
-  if (EndsWith(path, "tga", false)) return KD_IMAGE_TGA;
+  if (KDI_EndsWith(path, "png")) return KD_IMAGE_PNG;
+  if (KDI_EndsWith(path, "jpg")) return KD_IMAGE_JPEG;
+  if (KDI_EndsWith(path, "tga")) return KD_IMAGE_TGA;
   return KD_IMAGE_UNSUPPORTED;
 }
 

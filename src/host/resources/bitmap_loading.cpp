@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "data/dataman.h"
+#include "data/name_ends.h"
 #include "fs/directories.h"
 #include "fs/files.h"
 #include "fs/http_cache.h"
@@ -37,11 +38,6 @@ bool HasExtension(const char* name) {
     if (name[i] == '.') return true;
   }
   return false;
-}
-
-bool EndsWith(const char* text, const char* suffix) {
-  size_t length = strlen(text), suffix_length = strlen(suffix);
-  return length >= suffix_length && strcmp(text + length - suffix_length, suffix) == 0;
 }
 
 bool FailLoad(Bitmap* bitmap) {
@@ -82,7 +78,7 @@ void ApplyManifestEntry(Bitmap* bitmap, const char* name) {
 // A sequence named "....bms" with a manifest entry is scaled to the entry's height as a whole;
 // any other sequence takes each frame's own entry.
 void ApplySequenceOverrides(Bitmap* sequence) {
-  if (EndsWith(sequence->name, "bms")) {
+  if (KDI_EndsWith(sequence->name, "bms")) {
     const DatamanNode* node = KDI_FindManifestNode(sequence->name);
     if (node && sequence->frames[0].height > 0) {
       float scale = static_cast<float>(ManifestSize(node, "h")) / static_cast<float>(sequence->frames[0].height);
@@ -215,7 +211,7 @@ bool LoadFile(Bitmap* bitmap, const char* path, const uint8_t* data, size_t size
     ApplyManifestEntry(bitmap, bitmap->name);
     return true;
   }
-  if (strlen(path) >= 5 && EndsWith(path, ".bms")) {
+  if (strlen(path) >= 5 && KDI_EndsWith(path, ".bms")) {
     if (!LoadSequence(bitmap, path)) return FailLoad(bitmap);
     FinishSequence(bitmap);
     return true;
